@@ -1,0 +1,83 @@
+#include "DateGrouper.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace DateGrouper {
+namespace {
+
+QDate dayOf(Timestamp date, const QTimeZone& calendar)
+{
+    return Timestamps::toDateTime(date).toTimeZone(calendar).date();
+}
+
+// Qt offers long and short date formats; the medium style is the long one
+// without its weekday (for zh_CN "yyyy年M月d日", for en_US "MMM d, yyyy").
+QString mediumDateFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("[,，\\s]*d{3,4}[,，\\s]*"));
+    const QRegularExpressionMatch match = weekday.match(format);
+    if (match.hasMatch()) {
+        const bool atEdge = match.capturedStart() == 0 || match.capturedEnd() == format.size();
+        const QString separator = match.captured().contains(QLatin1Char(',')) ? QStringLiteral(", ") : QStringLiteral(" ");
+        format.replace(match.capturedStart(), match.capturedLength(), atEdge ? QString() : separator);
+    }
+    if (locale.language() != QLocale::Chinese && locale.language() != QLocale::Japanese
+        && locale.language() != QLocale::Korean)
+        format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
+}
+
+} // namespace
+
+QString formattedDay(QDate day)
+{
+    // The shared day formatter, built once in the locale of first use.
+    static const QString format = mediumDateFormat(QLocale());
+    return QLocale().toString(day, format);
+}
+
+QString title(Timestamp date, const QTimeZone& calendar, const QDateTime& now)
+{
+    const QDate day = dayOf(date, calendar);
+    const QDate today = now.toTimeZone(calendar).date();
+    if (day == today)
+        return QStringLiteral("今天");
+    if (day == today.addDays(-1))
+        return QStringLiteral("昨天");
+    return formattedDay(day);
+}
+
+QList<Group> group(const QList<ImageItem>& items, bool byDay, const QTimeZone& calendar, const QDateTime& now)
+{
+    if (items.isEmpty())
+        return {};
+    if (!byDay)
+        return {Group{QString(), 0, items.size()}};
+
+    QList<Group> groups;
+    // Sorted items mostly share the open section's day: compare against that
+    // day's bounds and convert to calendar days only when an item leaves them.
+    Timestamp dayStart {};
+    Timestamp dayEnd {};
+    auto open = [&](qsizetype index) {
+        const Timestamp date = items[index].effectiveDate();
+        const QDate day = dayOf(date, calendar);
+        dayStart = Timestamps::fromDateTime(day.startOfDay(calendar));
+        dayEnd = Timestamps::fromDateTime(day.addDays(1).startOfDay(calendar));
+        groups.append(Group{title(date, calendar, now), index, 0});
+    };
+    open(0);
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        const Timestamp date = items[i].effectiveDate();
+        if (date >= dayStart && date < dayEnd)
+            continue;
+        groups.last().count = i - groups.last().startingIndex;
+        open(i);
+    }
+    groups.last().count = items.size() - groups.last().startingIndex;
+    return groups;
+}
+
+} // namespace DateGrouper
