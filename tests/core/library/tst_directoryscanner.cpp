@@ -1,0 +1,163 @@
+#include "library/DirectoryScanner.h"
+
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+using TestSupport::writeFile;
+
+namespace {
+
+QStringList names(const DirectoryScanner::ScanResult& result)
+{
+    QStringList list;
+    for (const ImageItem& item : result.items)
+        list.append(item.name);
+    list.sort();
+    return list;
+}
+
+QStringList relative(const QString& root, const QList<QString>& paths)
+{
+    QStringList list;
+    for (const QString& path : paths)
+        list.append(QDir(root).relativeFilePath(path));
+    return list;
+}
+
+} // namespace
+
+class DirectoryScannerTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString root;
+
+    QString path(const QString& relativePath) const { return root + QLatin1Char('/') + relativePath; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        root = m_dir.path() + QStringLiteral("/photos");
+        QDir().mkpath(path(QStringLiteral("2024/summer")));
+        QDir().mkpath(path(QStringLiteral("2024/.hidden")));
+        QDir().mkpath(path(QStringLiteral("holiday.jpg")));
+        QDir().mkpath(m_dir.path() + QStringLiteral("/elsewhere"));
+        for (const char* file : {"a.jpg", "IMG_1.CR2", "README", "notes.txt", ".secret.jpg", "b.Heic",
+                                 "2024/c.png", "2024/summer/d.nef", "2024/.hidden/e.jpg", "holiday.jpg/f.jpg"})
+            QVERIFY(writeFile(path(QString::fromLatin1(file))));
+        QVERIFY(writeFile(m_dir.path() + QStringLiteral("/elsewhere/target.jpg")));
+        // A link to a file is an item under its own name; links to folders and
+        // dangling links are not, and a linked folder is never walked.
+        QVERIFY(QFile::link(m_dir.path() + QStringLiteral("/elsewhere/target.jpg"), path(QStringLiteral("x.jpg"))));
+        QVERIFY(QFile::link(m_dir.path() + QStringLiteral("/elsewhere"), path(QStringLiteral("linkdir.jpg"))));
+        QVERIFY(QFile::link(m_dir.path() + QStringLiteral("/elsewhere"), path(QStringLiteral("linkdir"))));
+        QVERIFY(QFile::link(m_dir.path() + QStringLiteral("/missing.jpg"), path(QStringLiteral("dangling.jpg"))));
+        QVERIFY(QFile::link(root, path(QStringLiteral("2024/loop"))));
+    }
+
+    void flatScan()
+    {
+        const auto result = DirectoryScanner::scan(root, false);
+        QCOMPARE(names(result), QStringList({"IMG_1.CR2", "a.jpg", "b.Heic", "x.jpg"}));
+        QCOMPARE(result.directories, QList<QString>{root});
+        for (const ImageItem& item : result.items) {
+            QCOMPARE(item.url, path(item.name));
+            QVERIFY(!item.captureDateResolved);
+        }
+    }
+
+    void recursiveScan()
+    {
+        const auto result = DirectoryScanner::scan(root, true);
+        QCOMPARE(names(result), QStringList({"IMG_1.CR2", "a.jpg", "b.Heic", "c.png", "d.nef", "f.jpg", "x.jpg"}));
+        QCOMPARE(result.directories.first(), root);
+        QStringList folders = relative(root, result.directories.mid(1));
+        QCOMPARE(folders.size(), 3);
+        // Walk order: a folder comes before its subfolders.
+        QVERIFY(folders.indexOf(QStringLiteral("2024")) < folders.indexOf(QStringLiteral("2024/summer")));
+        folders.sort();
+        QCOMPARE(folders, QStringList({"2024", "2024/summer", "holiday.jpg"}));
+    }
+
+    void trailingSlashKeepsTheFolderAsPassed()
+    {
+        const QString withSlash = root + QLatin1Char('/');
+        const auto result = DirectoryScanner::scan(withSlash, false);
+        QCOMPARE(result.directories, QList<QString>{withSlash});
+        QVERIFY(result.items.first().url.startsWith(root + QLatin1Char('/')));
+        QVERIFY(!result.items.first().url.contains(QLatin1String("//")));
+    }
+
+    void emptyFolder()
+    {
+        QTemporaryDir empty;
+        for (bool recursive : {false, true}) {
+            const auto result = DirectoryScanner::scan(empty.path(), recursive);
+            QVERIFY(result.items.isEmpty());
+            QCOMPARE(result.directories, QList<QString>{empty.path()});
+        }
+    }
+
+    void modificationTimeKeepsNanoseconds()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/n.jpg");
+        QVERIFY(writeFile(file));
+        const struct timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        const auto result = DirectoryScanner::scan(dir.path(), false);
+        QCOMPARE(result.items.size(), 1);
+        QCOMPARE(result.items.first().modificationDate, Timestamps::fromUnix(1700000000, 123456789));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing") << QStringLiteral("does-not-exist") << ENOENT;
+        QTest::newRow("a file") << QStringLiteral("a.jpg") << ENOTDIR;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, error);
+        for (bool recursive : {false, true}) {
+            try {
+                DirectoryScanner::scan(path(target), recursive);
+                QFAIL("scan did not throw");
+            } catch (const std::system_error& thrown) {
+                QCOMPARE(thrown.code().value(), error);
+            }
+        }
+    }
+
+    void unreadableFolders()
+    {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not restrict root");
+        QTemporaryDir dir;
+        QDir().mkpath(dir.path() + QStringLiteral("/locked"));
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/locked/in.jpg")));
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/out.jpg")));
+        QVERIFY(QFile::setPermissions(dir.path() + QStringLiteral("/locked"), QFileDevice::Permissions()));
+        const auto walk = DirectoryScanner::scan(dir.path(), true);
+        QCOMPARE(names(walk), QStringList{"out.jpg"});
+        QCOMPARE(walk.directories.size(), 2);
+        QVERIFY_THROWS_EXCEPTION(std::system_error, DirectoryScanner::scan(dir.path() + QStringLiteral("/locked"), false));
+        QVERIFY_THROWS_EXCEPTION(std::system_error, DirectoryScanner::scan(dir.path() + QStringLiteral("/locked"), true));
+        QFile::setPermissions(dir.path() + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+};
+
+QTEST_GUILESS_MAIN(DirectoryScannerTest)
+#include "tst_directoryscanner.moc"
