@@ -20,6 +20,25 @@ bool BenchCommand::add(BenchCommand command)
 
 const std::vector<BenchCommand>& BenchCommand::all() { return registry(); }
 
+static BenchApplication::Factory& installedFactory()
+{
+    static BenchApplication::Factory factory = nullptr;
+    return factory;
+}
+
+bool BenchApplication::install(Factory factory)
+{
+    installedFactory() = factory;
+    return true;
+}
+
+std::unique_ptr<QCoreApplication> BenchApplication::make(int& argc, char** argv)
+{
+    if (const Factory factory = installedFactory())
+        return factory(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 static int usage()
 {
     std::fprintf(stderr, "usage: lumetta-bench COMMAND [options]\n");
@@ -30,8 +49,8 @@ static int usage()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    const std::unique_ptr<QCoreApplication> app = BenchApplication::make(argc, argv);
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return usage();
     const QString name = args.takeFirst();

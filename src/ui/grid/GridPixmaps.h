@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QSize>
+
+class QFont;
+class QImage;
+
+// Pre-drawn pieces that every cell of one size shares. Antialiased shapes cost
+// far more to rasterise than to copy, so each is drawn once into the global
+// pixmap cache (which bounds them) and blitted per cell.
+namespace GridPixmaps {
+
+// A rounded rectangle in logical size `size`, filled and/or stroked inside its edge.
+QPixmap roundedRect(QSize size, qreal radius, const QColor& fill, const QColor& stroke, qreal strokeWidth,
+                    qreal devicePixelRatio);
+
+// The rating badge: stars on a dark rounded plate.
+QPixmap ratingBadge(int rating, QSize size, const QFont& font, qreal devicePixelRatio);
+
+// Makes the corners of a premultiplied image transparent outside a quarter
+// circle of `radius` pixels; touches only the four corner squares.
+void roundCorners(QImage& image, qreal radius);
+
+} // namespace GridPixmaps

@@ -1,0 +1,50 @@
+#include "ImageCell.h"
+
+#include <QPointer>
+
+ImageCell::ImageCell(QWidget* host, const ThumbnailSource* thumbnails)
+    : m_view(host)
+    , m_thumbnails(thumbnails)
+{
+}
+
+qint64 ImageCell::stamp(const ImageItem& item)
+{
+    const qint64 nanoseconds = item.modificationDate.time_since_epoch().count();
+    constexpr qint64 perMillisecond = 1'000'000;
+    qint64 milliseconds = nanoseconds / perMillisecond;
+    const qint64 remainder = nanoseconds % perMillisecond;
+    if (remainder >= perMillisecond / 2)
+        ++milliseconds;
+    else if (remainder <= -perMillisecond / 2)
+        --milliseconds;
+    return milliseconds;
+}
+
+void ImageCell::configure(const ImageItem& item, int thumbBucket, int rating)
+{
+    const RequestToken token{item.url, thumbBucket, stamp(item)};
+    m_currentToken = token;
+    m_view.setName(item.name);
+    m_view.setRating(rating);
+
+    const QImage cached = m_thumbnails && m_thumbnails->cached ? m_thumbnails->cached(token.url, token.bucket, token.stamp)
+                                                              : QImage();
+    m_view.setThumbnail(cached, false);
+    if (!cached.isNull() || !m_thumbnails || !m_thumbnails->request)
+        return;
+
+    m_thumbnails->request(token.url, token.bucket, token.stamp, [cell = QPointer<ImageCell>(this), token](const QImage& image) {
+        if (!cell || cell->m_currentToken != token || image.isNull())
+            return;
+        cell->setThumbnail(image, true);
+    });
+}
+
+void ImageCell::prepareForReuse()
+{
+    m_currentToken.reset();
+    m_view.setThumbnail(QImage(), false);
+    m_view.setName(QString());
+    m_view.setRating(0);
+}

@@ -1,0 +1,172 @@
+#include "ImageCellView.h"
+
+#include "GridColors.h"
+#include "GridPixmaps.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace {
+
+constexpr int fadeMilliseconds = 180;
+constexpr qreal thumbnailRadius = 4;
+
+QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont font(base);
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+ImageCellView::ImageCellView(QWidget* host)
+    : m_host(host)
+    , m_fade(new QVariantAnimation(this))
+{
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setDuration(fadeMilliseconds);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_opacity = value.toReal();
+        update();
+    });
+}
+
+void ImageCellView::setFrame(const QRect& frame)
+{
+    if (frame.size() != m_frame.size())
+        m_nameWidth = -1;
+    m_frame = frame;
+}
+
+void ImageCellView::setName(const QString& name)
+{
+    m_name = name;
+    m_nameWidth = -1;
+    update();
+}
+
+void ImageCellView::setRating(int rating)
+{
+    m_rating = rating;
+    update();
+}
+
+void ImageCellView::setShowsSelection(bool selected)
+{
+    if (selected == m_showsSelection)
+        return;
+    m_showsSelection = selected;
+    update();
+}
+
+void ImageCellView::setThumbnail(const QImage& image, bool animated)
+{
+    m_fade->stop();
+    m_thumbnail = image;
+    m_rendered = QPixmap();
+    m_opacity = 1;
+    if (!image.isNull() && animated) {
+        m_opacity = 0;
+        m_fade->start();
+    }
+    update();
+}
+
+bool ImageCellView::isFading() const { return m_fade->state() == QAbstractAnimation::Running; }
+
+QString ImageCellView::badgeText(int rating)
+{
+    if (rating < 1)
+        return {};
+    const int stars = std::min(rating, 5);
+    return QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
+}
+
+void ImageCellView::update()
+{
+    if (!m_frame.isEmpty())
+        m_host->update(m_frame);
+}
+
+const QPixmap& ImageCellView::renderedThumbnail(QSize size, qreal devicePixelRatio)
+{
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
+    if (!m_rendered.isNull() && m_rendered.size() == pixels)
+        return m_rendered;
+
+    // Aspect fill: crop the overflow evenly, then scale the rest to the square.
+    const QSize source = m_thumbnail.size();
+    const QSize crop = pixels.scaled(source, Qt::KeepAspectRatio);
+    QImage image = m_thumbnail.copy(QRect(QPoint((source.width() - crop.width()) / 2, (source.height() - crop.height()) / 2), crop))
+                       .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    GridPixmaps::roundCorners(image, thumbnailRadius * devicePixelRatio);
+    m_rendered = QPixmap::fromImage(std::move(image));
+    m_rendered.setDevicePixelRatio(devicePixelRatio);
+    return m_rendered;
+}
+
+void ImageCellView::paint(QPainter& painter)
+{
+    const QPalette& palette = m_host->palette();
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    if (m_showsSelection)
+        painter.drawPixmap(m_frame.topLeft(), GridPixmaps::roundedRect(m_frame.size(), 6,
+                                                                       GridColors::selectedContentBackground(palette),
+                                                                       Qt::transparent, 0, dpr));
+
+    const QRect thumb = thumbnailRect();
+    if (thumb.isEmpty())
+        return;
+    if (m_thumbnail.isNull() || m_opacity < 1)
+        painter.drawPixmap(thumb.topLeft(), GridPixmaps::roundedRect(thumb.size(), thumbnailRadius,
+                                                                     GridColors::placeholder(palette), Qt::transparent, 0, dpr));
+    if (!m_thumbnail.isNull()) {
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(thumb.topLeft(), renderedThumbnail(thumb.size(), dpr));
+        painter.setOpacity(1);
+    }
+    painter.drawPixmap(thumb.topLeft(),
+                       GridPixmaps::roundedRect(thumb.size(), thumbnailRadius, Qt::transparent,
+                                                m_showsSelection ? GridColors::accent(palette) : GridColors::thumbnailBorder(palette),
+                                                m_showsSelection ? 2 : 1, dpr));
+
+    static const QFont labelFont = pixelFont(m_host->font(), 11);
+    const QRect label = labelRect();
+    if (m_nameWidth != label.width()) {
+        m_nameText.setText(QFontMetrics(labelFont).elidedText(m_name, Qt::ElideMiddle, label.width()));
+        m_nameText.prepare(QTransform(), labelFont);
+        m_nameWidth = label.width();
+    }
+    const QSizeF textSize = m_nameText.size();
+    painter.setFont(labelFont);
+    painter.setPen(m_showsSelection ? GridColors::label(palette) : GridColors::secondaryLabel(palette));
+    painter.drawStaticText(QPointF(label.left() + (label.width() - textSize.width()) / 2,
+                                   label.top() + (label.height() - textSize.height()) / 2),
+                           m_nameText);
+
+    if (m_rating >= 1) {
+        static const QFont badgeFont = pixelFont(m_host->font(), 10);
+        const QRect badge = badgeRect();
+        painter.drawPixmap(badge.topLeft(), GridPixmaps::ratingBadge(m_rating, badge.size(), badgeFont, dpr));
+    }
+}
+
+QPixmap ImageCellView::snapshot(qreal devicePixelRatio)
+{
+    QPixmap pixmap(m_frame.size() * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    const QRect frame = m_frame;
+    m_frame.moveTopLeft(QPoint(0, 0));
+    QPainter painter(&pixmap);
+    paint(painter);
+    painter.end();
+    m_frame = frame;
+    return pixmap;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QRect>
+#include <QStaticText>
+#include <QString>
+
+class QPainter;
+class QVariantAnimation;
+
+// Draws one grid item into its host widget: the aspect-filled thumbnail over
+// its placeholder, the border, the file name truncated in the middle, the
+// rating badge and the selection plate. Not a widget: the grid paints every
+// visible cell in one pass, which keeps a full page of cells cheap.
+class ImageCellView : public QObject {
+public:
+    explicit ImageCellView(QWidget* host);
+
+    QRect frame() const { return m_frame; }
+    void setFrame(const QRect& frame);
+
+    const QString& name() const { return m_name; }
+    void setName(const QString& name);
+
+    int rating() const { return m_rating; }
+    void setRating(int rating);
+
+    bool showsSelection() const { return m_showsSelection; }
+    void setShowsSelection(bool selected);
+
+    bool hasThumbnail() const { return !m_thumbnail.isNull(); }
+    // A null image brings the placeholder back. Animated fades the image in.
+    void setThumbnail(const QImage& image, bool animated);
+    bool isFading() const;
+
+    // Subrects in the host's coordinates: the bucket-sized square, the name line, the badge.
+    QRect thumbnailRect() const { return m_frame.adjusted(5, 5, -5, -25); }
+    QRect labelRect() const { return QRect(m_frame.left(), m_frame.bottom() - 21, m_frame.width(), 17); }
+    QRect badgeRect() const { return QRect(m_frame.right() - 70, m_frame.top() + 7, 64, 16); }
+
+    // "★" per star, then "☆" up to five; empty for no rating.
+    static QString badgeText(int rating);
+
+    void paint(QPainter& painter);
+    // The cell as it looks now, for the drag image.
+    QPixmap snapshot(qreal devicePixelRatio);
+
+private:
+    void update();
+    const QPixmap& renderedThumbnail(QSize size, qreal devicePixelRatio);
+
+    QWidget* m_host;
+    QRect m_frame;
+    QString m_name;
+    QStaticText m_nameText; // elided to the width it was prepared for
+    int m_nameWidth = -1;
+    int m_rating = 0;
+    bool m_showsSelection = false;
+    QImage m_thumbnail;
+    QPixmap m_rendered; // the thumbnail cropped and rounded at the current size
+    qreal m_opacity = 1;
+    QVariantAnimation* m_fade;
+};

@@ -1,0 +1,145 @@
+#include "grid/ImageCell.h"
+#include "grid/ImageCellView.h"
+
+#include <QWidget>
+#include <QtTest>
+
+#include <chrono>
+
+namespace {
+
+struct PendingRequest {
+    QString url;
+    int bucket;
+    qint64 stamp;
+    ThumbnailSource::Completion completion;
+};
+
+// A thumbnail service that answers only when the test says so.
+struct FakeThumbnails {
+    QList<PendingRequest> pending;
+    QHash<QString, QImage> memory;
+
+    ThumbnailSource source()
+    {
+        return {[this](const QString& url, int, qint64) { return memory.value(url); },
+                [this](const QString& url, int bucket, qint64 stamp, ThumbnailSource::Completion completion) {
+                    pending.append({url, bucket, stamp, std::move(completion)});
+                }};
+    }
+};
+
+ImageItem item(const QString& name, qint64 ms = 1000)
+{
+    return ImageItem::fromFile(QStringLiteral("/p/") + name, Timestamp(std::chrono::milliseconds(ms)));
+}
+
+QImage picture()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    return image;
+}
+
+} // namespace
+
+class ImageCellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lateAnswersForAnotherRequestAreDropped_data()
+    {
+        QTest::addColumn<QString>("secondName");
+        QTest::addColumn<int>("secondBucket");
+        QTest::addColumn<qint64>("secondStamp");
+        QTest::newRow("other file") << "b.jpg" << 96 << qint64(1000);
+        QTest::newRow("other size") << "a.jpg" << 128 << qint64(1000);
+        QTest::newRow("other file version") << "a.jpg" << 96 << qint64(2000);
+    }
+
+    void lateAnswersForAnotherRequestAreDropped()
+    {
+        QFETCH(QString, secondName);
+        QFETCH(int, secondBucket);
+        QFETCH(qint64, secondStamp);
+        QWidget host;
+        FakeThumbnails thumbnails;
+        const ThumbnailSource source = thumbnails.source();
+        ImageCell cell(&host, &source);
+
+        cell.configure(item(QStringLiteral("a.jpg")), 96, 0);
+        cell.prepareForReuse();
+        cell.configure(item(secondName, secondStamp), secondBucket, 0);
+        QCOMPARE(thumbnails.pending.size(), 2);
+
+        thumbnails.pending[0].completion(picture());
+        QVERIFY(!cell.view().hasThumbnail());
+        thumbnails.pending[1].completion(QImage()); // no thumbnail: the placeholder stays
+        QVERIFY(!cell.view().hasThumbnail());
+        thumbnails.pending[1].completion(picture());
+        QVERIFY(cell.view().hasThumbnail());
+        QVERIFY(cell.view().isFading());
+    }
+
+    void memoryHitsShowAtOnceWithoutARequest()
+    {
+        QWidget host;
+        FakeThumbnails thumbnails;
+        thumbnails.memory.insert(QStringLiteral("/p/a.jpg"), picture());
+        const ThumbnailSource source = thumbnails.source();
+        ImageCell cell(&host, &source);
+        cell.configure(item(QStringLiteral("a.jpg")), 96, 4);
+        QVERIFY(cell.view().hasThumbnail());
+        QVERIFY(!cell.view().isFading());
+        QVERIFY(thumbnails.pending.isEmpty());
+        QCOMPARE(cell.view().name(), QStringLiteral("a.jpg"));
+        QCOMPARE(cell.view().rating(), 4);
+
+        cell.prepareForReuse();
+        QVERIFY(!cell.view().hasThumbnail());
+        QCOMPARE(cell.view().rating(), 0);
+        QVERIFY(cell.view().name().isEmpty());
+    }
+
+    void answersAfterTheCellIsGoneDoNothing()
+    {
+        QWidget host;
+        FakeThumbnails thumbnails;
+        const ThumbnailSource source = thumbnails.source();
+        auto cell = std::make_unique<ImageCell>(&host, &source);
+        cell->configure(item(QStringLiteral("a.jpg")), 96, 0);
+        cell.reset();
+        thumbnails.pending[0].completion(picture()); // must not touch the deleted cell
+        QCOMPARE(thumbnails.pending.size(), 1);
+    }
+
+    void stampRoundsHalvesAwayFromZero_data()
+    {
+        QTest::addColumn<qint64>("nanoseconds");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("exact") << qint64(1'000'000'000) << qint64(1000);
+        QTest::newRow("just under a half") << qint64(1'499'999) << qint64(1);
+        QTest::newRow("half") << qint64(1'500'000) << qint64(2);
+        QTest::newRow("negative half") << qint64(-1'500'000) << qint64(-2);
+        QTest::newRow("negative under a half") << qint64(-1'400'000) << qint64(-1);
+    }
+
+    void stampRoundsHalvesAwayFromZero()
+    {
+        QFETCH(qint64, nanoseconds);
+        QFETCH(qint64, expected);
+        ImageItem image = item(QStringLiteral("a.jpg"));
+        image.modificationDate = Timestamp(std::chrono::nanoseconds(nanoseconds));
+        QCOMPARE(ImageCell::stamp(image), expected);
+    }
+
+    void badgeShowsFilledThenEmptyStars()
+    {
+        QCOMPARE(ImageCellView::badgeText(3), QStringLiteral("★★★☆☆"));
+        QCOMPARE(ImageCellView::badgeText(5), QStringLiteral("★★★★★"));
+        QVERIFY(ImageCellView::badgeText(0).isEmpty());
+    }
+};
+
+QTEST_MAIN(ImageCellTest)
+#include "tst_imagecell.moc"
