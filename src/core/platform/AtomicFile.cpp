@@ -27,9 +27,8 @@ void syncFolderOf(const QString& path)
 bool write(const QString& path, const QByteArray& bytes)
 {
     // QSaveFile writes an O_TMPFILE (or a named temporary) beside the target,
-    // fdatasync()s it before commit() links it over the target, and keeps the
-    // target's permissions.
-    // An uncommitted QSaveFile discards its temporary file when destroyed.
+    // fdatasync()s it before commit() renames it over the target, and keeps the
+    // target's permissions; uncommitted, it discards the temporary when destroyed.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return false;

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Paths of one folder or two are far fewer; past this the cache starts over.
+// Keeps the cache bounded: past this many paths it starts over.
 constexpr qsizetype maxCanonicalEntries = 10000;
 
 } // namespace

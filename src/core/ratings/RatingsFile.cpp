@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -60,9 +61,13 @@ void RatingsFile::save(const QHash<QString, int>& ratings)
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (m_unreadable && !moveAsideUnreadable())
         return;
+    // QJsonObject keeps its members sorted: adding them in order appends
+    // instead of shifting all members after each one, which is quadratic.
+    QList<QString> keys = ratings.keys();
+    std::sort(keys.begin(), keys.end());
     QJsonObject object;
-    for (auto rating = ratings.constBegin(); rating != ratings.constEnd(); ++rating)
-        object.insert(rating.key(), rating.value());
+    for (const QString& key : keys)
+        object.insert(key, ratings.value(key));
     AtomicFile::write(m_path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 

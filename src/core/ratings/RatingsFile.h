@@ -11,8 +11,6 @@ class RatingsFile {
 public:
     explicit RatingsFile(const QString& path);
 
-    const QString& path() const { return m_path; }
-
     // The ratings in the file; members outside 1...5 are dropped. Empty when
     // the file is missing, unreadable or not an object of whole numbers.
     QHash<QString, int> load();
