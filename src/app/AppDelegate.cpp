@@ -45,7 +45,6 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 
     buildWindow();
     m_uiReady = true;
-    updateFooter();
 
     // The first folder: one handed over before start-up, the command line, the last one.
     if (m_pendingDirectory) {

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Keeps the cache bounded: past this many paths it starts over.
-constexpr qsizetype maxCanonicalEntries = 10000;
+// Keeps the cache bounded: past this many paths it starts over. Large enough
+// for a 100,000-image folder, so the grid never resolves links on every look-up.
+constexpr qsizetype maxCanonicalEntries = 100000;
 
 } // namespace
 
