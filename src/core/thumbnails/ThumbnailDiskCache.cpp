@@ -1,11 +1,12 @@
 #include "ThumbnailDiskCache.h"
 
+#include "imageio/ImageSource.h"
+#include "imageio/ImageWriter.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -16,20 +17,16 @@ namespace {
 
 const QLatin1String tmpPrefix("tmp-");
 constexpr std::chrono::seconds touchInterval{3600};
-constexpr int jpegQuality = 82;
 
 QImage decodeFile(const QString& path)
 {
-    QImageReader reader(path);
-    return reader.read();
+    const std::optional<ImageSource> source = ImageSource::open(path);
+    return source ? source->image().value_or(QImage()) : QImage();
 }
 
 bool encodeFile(const QImage& image, const QString& path, bool png)
 {
-    QImageWriter writer(path, png ? "png" : "jpeg");
-    if (!png)
-        writer.setQuality(jpegQuality);
-    return writer.write(image);
+    return png ? ImageWriter::writePNG(image, path) : ImageWriter::writeJPEG(image, path, ImageWriter::thumbnailQuality);
 }
 
 } // namespace
@@ -85,7 +82,7 @@ bool ThumbnailDiskCache::store(const QImage& image, const ThumbnailKey& key) con
     if (image.isNull())
         return false;
     QDir().mkpath(m_directory);
-    const bool png = image.hasAlphaChannel();
+    const bool png = ImageWriter::hasAlpha(image);
     const QString finalPath =
         m_directory + QLatin1Char('/') + keyHash(key) + (png ? QLatin1String(".png") : QLatin1String(".jpg"));
     const QString tmpPath =

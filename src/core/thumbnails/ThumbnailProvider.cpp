@@ -1,9 +1,9 @@
 #include "ThumbnailProvider.h"
 
+#include "imageio/ImageSource.h"
+#include "imageio/ThumbnailGenerator.h"
 #include "platform/DisplayScale.h"
 #include "platform/MainThread.h"
-
-#include <QImageReader>
 
 
 namespace {
@@ -17,7 +17,7 @@ ThumbnailProvider& ThumbnailProvider::shared()
     static ThumbnailProvider provider(
         ThumbnailDiskCache(ThumbnailDiskCache::defaultDirectory(), ThumbnailDiskCache::defaultMaxBytes,
                            ThumbnailDiskCache::defaultMaxCount, ThumbnailDiskCache::defaultMaxAge),
-        Source(), &ThumbnailProvider::imageIOThumbnail);
+        &ThumbnailGenerator::generate, &ThumbnailProvider::imageIOThumbnail);
     return provider;
 }
 
@@ -79,16 +79,10 @@ void ThumbnailProvider::cleanDiskCache(CleanupCompletion completion)
 
 std::optional<QImage> ThumbnailProvider::imageIOThumbnail(const QString& path, int bucket, double scale)
 {
-    const int maxPixelSize = static_cast<int>(scale * bucket);
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > maxPixelSize)
-        reader.setScaledSize(size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
+    const std::optional<ImageSource> source = ImageSource::open(path);
+    if (!source)
         return std::nullopt;
-    return image;
+    return source->thumbnail(static_cast<int>(scale * bucket));
 }
 
 void ThumbnailProvider::waitForIdle() { m_diskQueue.waitForDone(); }
@@ -134,9 +128,7 @@ void ThumbnailProvider::load(const ThumbnailKey& key, double scale)
 
 QImage ThumbnailProvider::generate(const ThumbnailKey& key, double scale) const
 {
-    std::optional<QImage> image;
-    if (m_generator)
-        image = m_generator(key.url, key.bucket, scale);
+    std::optional<QImage> image = m_generator(key.url, key.bucket, scale);
     if (!image || image->isNull())
         image = m_fallback(key.url, key.bucket, scale);
     return image.value_or(QImage());
