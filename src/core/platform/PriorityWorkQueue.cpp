@@ -28,6 +28,8 @@ void PriorityWorkQueue::runNext()
     std::function<void()> task;
     {
         QMutexLocker locker(&m_mutex);
+        if (m_stacks.empty()) // discarded
+            return;
         const auto top = m_stacks.begin();
         task = std::move(top->second.back());
         top->second.pop_back();
@@ -35,6 +37,12 @@ void PriorityWorkQueue::runNext()
             m_stacks.erase(top);
     }
     task();
+}
+
+void PriorityWorkQueue::discardPending()
+{
+    QMutexLocker locker(&m_mutex);
+    m_stacks.clear();
 }
 
 void PriorityWorkQueue::waitForDone() { m_pool.waitForDone(); }

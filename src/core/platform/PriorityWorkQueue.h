@@ -26,6 +26,9 @@ public:
 
     void async(std::function<void()> task, int priority = 0);
 
+    // Drops the tasks that have not started yet; running ones finish.
+    void discardPending();
+
     // Blocks until every task added so far, and every task those add, has run
     // (tests and shutdown only).
     void waitForDone();

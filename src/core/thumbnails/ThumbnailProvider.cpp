@@ -5,7 +5,6 @@
 #include "platform/DisplayScale.h"
 #include "platform/MainThread.h"
 
-
 namespace {
 
 qint64 costOf(const QImage& image) { return std::max<qint64>(qint64(image.width()) * image.height() * 4, 1); }
@@ -27,11 +26,14 @@ ThumbnailProvider::ThumbnailProvider(ThumbnailDiskCache diskCache, Source genera
     , m_diskCache(std::move(diskCache))
     , m_diskQueue(QStringLiteral("lumetta.thumbdisk"), QThread::LowPriority)
 {
-    m_diskQueue.async([this] { m_diskCache.cleanup(ThumbnailDiskCache::systemNow()); },
-                      static_cast<int>(Priority::visible));
+    scheduleCleanup();
 }
 
-ThumbnailProvider::~ThumbnailProvider() { m_diskQueue.waitForDone(); }
+ThumbnailProvider::~ThumbnailProvider()
+{
+    m_diskQueue.discardPending();
+    m_diskQueue.waitForDone();
+}
 
 void ThumbnailProvider::requestThumbnail(const QString& url, int bucket, qint64 stamp, Completion completion,
                                          Priority priority)
@@ -160,6 +162,12 @@ void ThumbnailProvider::maybeCleanupAfterStore()
             return;
         m_storesSinceCleanup = 0;
     }
+    scheduleCleanup();
+}
+
+void ThumbnailProvider::scheduleCleanup()
+{
+    // Maintenance ranks with visible work so a long scroll cannot starve it.
     m_diskQueue.async([this] { m_diskCache.cleanup(ThumbnailDiskCache::systemNow()); },
                       static_cast<int>(Priority::visible));
 }

@@ -42,7 +42,8 @@ public:
 
     // Starts with one cleanup of the disk cache.
     ThumbnailProvider(ThumbnailDiskCache diskCache, Source generator, Source fallback);
-    // Waits for queued disk work, so no task outlives the provider.
+    // Work not yet started is dropped, its callers never answered; running
+    // work (a store among it) is waited for, so no task outlives the provider.
     ~ThumbnailProvider();
 
     ThumbnailProvider(const ThumbnailProvider&) = delete;
@@ -81,6 +82,7 @@ private:
     QImage generate(const ThumbnailKey& key, double scale) const;
     void deliver(const ThumbnailKey& key, const QImage& image);
     void maybeCleanupAfterStore();
+    void scheduleCleanup();
 
     const Source m_generator;
     const Source m_fallback;

@@ -19,7 +19,12 @@ private slots:
                 order << name;
             };
         };
-        queue.async([&] { gate.acquire(); }); // holds the one thread while the rest queue up
+        QSemaphore started;
+        queue.async([&] { // holds the one thread while the rest queue up
+            started.release();
+            gate.acquire();
+        });
+        started.acquire();
         queue.async(record(QStringLiteral("old prefetch")), 0);
         queue.async(record(QStringLiteral("old visible")), 1);
         queue.async(record(QStringLiteral("new prefetch")), 0);
@@ -27,6 +32,26 @@ private slots:
         gate.release();
         queue.waitForDone();
         QCOMPARE(order, (QStringList{"new visible", "old visible", "new prefetch", "old prefetch"}));
+    }
+
+    void discardDropsOnlyWhatHasNotStarted()
+    {
+        PriorityWorkQueue queue(QStringLiteral("test"), QThread::InheritPriority, 1);
+        QSemaphore gate;
+        QSemaphore started;
+        std::atomic<int> runs = 0;
+        queue.async([&] {
+            started.release();
+            gate.acquire();
+            ++runs;
+        });
+        started.acquire();
+        for (int i = 0; i < 10; ++i)
+            queue.async([&] { ++runs; });
+        queue.discardPending();
+        gate.release();
+        queue.waitForDone();
+        QCOMPARE(runs.load(), 1);
     }
 
     void waitsForTasksAddedByTasks()
