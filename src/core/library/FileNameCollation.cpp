@@ -10,7 +10,10 @@ namespace {
 QCollator& collator()
 {
     thread_local QCollator instance = [] {
-        QCollator c{QLocale()};
+        // The C locale collates by code point only; names still need the
+        // numeric, case-blind order, which the root collation gives.
+        const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+        QCollator c{locale};
         c.setNumericMode(true);
         c.setCaseSensitivity(Qt::CaseInsensitive);
         c.setIgnorePunctuation(false);

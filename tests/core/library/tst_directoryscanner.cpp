@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -143,19 +144,47 @@ private slots:
 
     void unreadableFolders()
     {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not restrict root");
         QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
         QDir().mkpath(dir.path() + QStringLiteral("/locked"));
         QVERIFY(writeFile(dir.path() + QStringLiteral("/locked/in.jpg")));
         QVERIFY(writeFile(dir.path() + QStringLiteral("/out.jpg")));
         QVERIFY(QFile::setPermissions(dir.path() + QStringLiteral("/locked"), QFileDevice::Permissions()));
-        const auto walk = DirectoryScanner::scan(dir.path(), true);
-        QCOMPARE(names(walk), QStringList{"out.jpg"});
-        QCOMPARE(walk.directories.size(), 2);
-        QVERIFY_THROWS_EXCEPTION(std::system_error, DirectoryScanner::scan(dir.path() + QStringLiteral("/locked"), false));
-        QVERIFY_THROWS_EXCEPTION(std::system_error, DirectoryScanner::scan(dir.path() + QStringLiteral("/locked"), true));
-        QFile::setPermissions(dir.path() + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString root = dir.path();
+        const auto check = [root] {
+            const auto walk = DirectoryScanner::scan(root, true);
+            if (names(walk) != QStringList{"out.jpg"} || walk.directories.size() != 2)
+                return false; // the walk goes on past the locked folder and still lists it
+            for (bool recursive : {false, true}) {
+                try {
+                    DirectoryScanner::scan(root + QStringLiteral("/locked"), recursive);
+                    return false;
+                } catch (const std::system_error& error) {
+                    if (error.code().value() != EACCES)
+                        return false;
+                }
+            }
+            return true;
+        };
+        if (::geteuid() != 0) {
+            QVERIFY(check());
+        } else {
+            // Permissions do not bind root: check as an unprivileged user in a child.
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+                ::_exit(dropped ? (check() ? 0 : 1) : 2);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 2)
+                QSKIP("cannot drop root privileges here");
+            QCOMPARE(WEXITSTATUS(status), 0);
+        }
+        QFile::setPermissions(root + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 };
 

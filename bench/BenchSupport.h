@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Helpers shared by the image sub-commands of lumetta-bench.
+namespace BenchSupport {
+
+// The image files of a folder (not recursive), sorted by path.
+QStringList imageFiles(const QString& directory);
+
+// Calls `work(index)` for every index below `count` on `threads` threads
+// (0: one per core), one item at a time per thread, the way our pools run files.
+void runParallel(qsizetype count, int threads, const std::function<void(qsizetype)>& work);
+
+// Highest resident memory of this process so far, in MiB.
+double peakRssMb();
+
+// The value after `option` in `args` (and removes both), or absent.
+std::optional<QString> takeOption(QStringList& args, const QString& option);
+bool takeFlag(QStringList& args, const QString& flag);
+
+} // namespace BenchSupport

@@ -1,0 +1,58 @@
+// lumetta-bench convert DIR OUT [--threads T]
+#include "BenchCommand.h"
+#include "BenchSupport.h"
+
+#include "imageio/ImageSource.h"
+#include "imageio/ImageWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+// What an export with conversion does per file: upright, long side ≤ 2048, JPEG q0.85.
+bool convert(const QString& source, const QString& target)
+{
+    const std::optional<ImageSource> image = ImageSource::open(source);
+    const std::optional<QImage> decoded = image ? image->thumbnail(2048) : std::nullopt;
+    if (decoded && ImageWriter::writeJPEG(*decoded, target, ImageWriter::exportQuality))
+        return true;
+    QFile::remove(target);
+    return false;
+}
+
+int convertCommand(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    const int threads = BenchSupport::takeOption(args, QStringLiteral("--threads")).value_or(QStringLiteral("0")).toInt();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "convert: DIR OUT [--threads T]\n");
+        return 2;
+    }
+    const QStringList files = BenchSupport::imageFiles(args[0]);
+    const QString out = args[1];
+    QDir().mkpath(out);
+    std::atomic<int> failed{0};
+
+    QElapsedTimer timer;
+    timer.start();
+    BenchSupport::runParallel(files.size(), threads, [&](qsizetype i) {
+        const QString target = out + QLatin1Char('/') + QFileInfo(files[i]).completeBaseName() + QStringLiteral(".jpg");
+        if (!convert(files[i], target))
+            ++failed;
+    });
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("images=%lld failed=%d seconds=%.3f images_per_s=%.1f peak_rss_mb=%.0f\n",
+                static_cast<long long>(files.size()), failed.load(), seconds, files.size() / seconds,
+                BenchSupport::peakRssMb());
+    return 0;
+}
+
+} // namespace
+
+LUMETTA_BENCH_COMMAND("convert", "DIR OUT [--threads T]", convertCommand);

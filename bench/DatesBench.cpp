@@ -1,0 +1,49 @@
+// lumetta-bench dates DIR [--threads T] [--print]
+#include "BenchCommand.h"
+#include "BenchSupport.h"
+
+#include "metadata/ImageMetadataReader.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+int datesCommand(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    const int threads = BenchSupport::takeOption(args, QStringLiteral("--threads")).value_or(QStringLiteral("0")).toInt();
+    const bool print = BenchSupport::takeFlag(args, QStringLiteral("--print"));
+    if (args.size() != 1) {
+        std::fprintf(stderr, "dates: DIR [--threads T] [--print]\n");
+        return 2;
+    }
+    const QStringList files = BenchSupport::imageFiles(args.first());
+    std::vector<std::optional<Timestamp>> dates(size_t(files.size()));
+
+    QElapsedTimer timer;
+    timer.start();
+    BenchSupport::runParallel(files.size(), threads,
+                              [&](qsizetype i) { dates[size_t(i)] = ImageMetadataReader::captureDate(files[i]); });
+    const double seconds = timer.nsecsElapsed() / 1e9;
+
+    qsizetype withDate = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const std::optional<Timestamp>& date = dates[size_t(i)];
+        withDate += date.has_value();
+        if (print) {
+            const QString text = date ? Timestamps::toDateTime(*date).toString(Qt::ISODate) : QStringLiteral("-");
+            std::printf("%s\t%s\n", qPrintable(QFileInfo(files[i]).fileName()), qPrintable(text));
+        }
+    }
+    std::printf("files=%lld with_date=%lld seconds=%.3f files_per_s=%.1f\n", static_cast<long long>(files.size()),
+                static_cast<long long>(withDate), seconds, files.size() / seconds);
+    return 0;
+}
+
+} // namespace
+
+LUMETTA_BENCH_COMMAND("dates", "DIR [--threads T] [--print]", datesCommand);

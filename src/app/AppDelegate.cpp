@@ -1,0 +1,145 @@
+#include "AppDelegate.h"
+
+#include "MainWindow.h"
+
+#include "ratings/RatingStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+AppDelegate::AppDelegate()
+    : m_workQueue(QStringLiteral("lumetta.work"), WorkQueue::Kind::Concurrent)
+{
+    m_searchDebounce.setSingleShot(true);
+    m_searchDebounce.setInterval(150);
+    connect(&m_searchDebounce, &QTimer::timeout, this, [this] { applySearch(m_pendingSearch); });
+}
+
+AppDelegate::~AppDelegate()
+{
+    // Background steps hold this controller weakly; let them finish before it goes.
+    m_workQueue.waitForDone();
+    delete m_window;
+}
+
+QWidget* AppDelegate::window() const { return m_window; }
+
+RatingStore& AppDelegate::ratingStore()
+{
+    if (!m_ratingStore)
+        m_ratingStore = std::make_unique<RatingStore>(RatingStore::defaultFileURL());
+    return *m_ratingStore;
+}
+
+void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
+{
+    m_sortKey = SortKeys::fromStoredValue(m_defaults.integer(QStringLiteral("sortKey")).value_or(0));
+    m_sortAscending = m_defaults.boolean(QStringLiteral("sortAscending")).value_or(true);
+    m_activeFilter = m_defaults.text(QStringLiteral("activeFilter"));
+    m_recursiveScan = m_defaults.boolean(QStringLiteral("recursiveScan")).value_or(false);
+    m_onlyRated = m_defaults.boolean(QStringLiteral("onlyRated")).value_or(false);
+    m_sidebarVisible = m_defaults.boolean(QStringLiteral("sidebarVisible")).value_or(true);
+
+    buildWindow();
+    m_uiReady = true;
+
+    // The first folder: one handed over before start-up, the command line, the last one.
+    if (m_pendingDirectory) {
+        const QString pending = *std::exchange(m_pendingDirectory, std::nullopt);
+        loadDirectory(pending);
+        return;
+    }
+    if (!arguments.isEmpty()) {
+        const QFileInfo info(QDir::current().absoluteFilePath(arguments.first()));
+        if (info.exists()) {
+            loadDirectory(info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : info.absolutePath());
+            return;
+        }
+    }
+    if (const auto last = m_defaults.text(QStringLiteral("lastDirectory")); last && QFileInfo::exists(*last))
+        loadDirectory(*last);
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    const bool byDay = m_sortKey == SortKey::date || m_sortKey == SortKey::captureDate;
+    if (!m_uiReady || !byDay || m_visibleItems.isEmpty())
+        return;
+    const QDate today = QDate::currentDate();
+    if (m_groupsComputedDay == today)
+        return;
+    // Re-title "今天" and "昨天" only; items, selection and footer stay.
+    m_groups = DateGrouper::group(m_visibleItems, true, QTimeZone::systemTimeZone(), QDateTime::currentDateTime());
+    m_indexMap = GridIndexMap{m_groups};
+    m_groupsComputedDay = today;
+    reloadGrid();
+}
+
+void AppDelegate::addLongJob(LongJob* job)
+{
+    m_longJobs.append(job);
+    QPointer<AppDelegate> self(this);
+    job->onStateChange = [self] {
+        if (self)
+            self->updateFooter();
+    };
+    job->onBusyEnded = [self] {
+        if (self)
+            self->continueTerminationIfDone();
+    };
+}
+
+bool AppDelegate::isBusy() const
+{
+    return std::any_of(m_longJobs.begin(), m_longJobs.end(), [](const QPointer<LongJob>& job) { return job && job->isRunning(); });
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    if (!isBusy())
+        return TerminateReply::now;
+    if (m_isTerminating)
+        return TerminateReply::later;
+
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("正在执行任务"), QStringLiteral("正在执行任务"),
+                                  QMessageBox::NoButton, m_window);
+    alert->setInformativeText(QStringLiteral("导出或移到废纸篓尚未完成，退出将中断剩余操作。"));
+    QPushButton* quit = alert->addButton(QStringLiteral("继续退出"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<AppDelegate> self(this);
+    connect(alert, &QMessageBox::finished, alert, [self, alert, quit] {
+        if (!self)
+            return;
+        if (alert->clickedButton() != quit) {
+            if (self->replyToApplicationShouldTerminate)
+                self->replyToApplicationShouldTerminate(false);
+            return;
+        }
+        self->m_isTerminating = true;
+        self->m_terminateWaiting = true;
+        for (const QPointer<LongJob>& job : self->m_longJobs) {
+            if (job)
+                job->prepareForTermination();
+        }
+        self->continueTerminationIfDone();
+    });
+    alert->open();
+    return TerminateReply::later;
+}
+
+void AppDelegate::continueTerminationIfDone()
+{
+    if (!m_isTerminating || isBusy())
+        return;
+    if (m_terminateWaiting) {
+        m_terminateWaiting = false;
+        m_isTerminating = false;
+        if (replyToApplicationShouldTerminate)
+            replyToApplicationShouldTerminate(true);
+    }
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "LongJob.h"
+
+#include "library/DateGrouper.h"
+#include "library/GridIndexMap.h"
+#include "library/ImageItem.h"
+#include "library/SortKey.h"
+#include "platform/UserDefaults.h"
+#include "platform/WorkQueue.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QSplitter;
+class QToolButton;
+class QWidget;
+class DropView;
+class MainWindow;
+class RatingStore;
+class SegmentedControl;
+
+// The application controller: owns the browsing state and the window, and turns
+// every user command into changes of both. Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    enum class TerminateReply { now, later, cancel };
+
+    static constexpr std::array<int, 5> bucketSizes = {96, 128, 176, 256, 352};
+
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // Lifecycle
+    void applicationDidFinishLaunching(const QStringList& arguments);
+    void applicationDidBecomeActive();
+    TerminateReply applicationShouldTerminate();
+    void continueTerminationIfDone();
+    // Files and folders handed to the running application.
+    void application(const QStringList& paths);
+
+    // Folder loading
+    void loadDirectory(const QString& url);
+    void refreshDirectory();
+    void toggleRecursiveScan();
+    void openFolderPanel();
+    void reapplySelection(const QSet<QString>& urls);
+
+    // Visible items
+    void rebuildVisibleItems();
+    void reloadFilterPopup();
+    void resolveActiveFilter();
+    void filterChanged(int index);
+    void toggleOnlyRated();
+    void searchTextChanged(const QString& text);
+    void applySearch(const QString& text);
+    void sortSegmentChanged(int segment);
+    void sortByName();
+    void sortByDate();
+    void sortByCaptureDate();
+    void resort();
+    void applySort(const std::optional<QSet<QString>>& selectedURLs = std::nullopt);
+    void enrichCaptureDates();
+
+    // Status texts
+    void updateFooter();
+    QString emptyStateText() const;
+    QString windowTitle() const;
+
+    // The long jobs (export, trash, update) the quit guard waits for.
+    void addLongJob(LongJob* job);
+    bool isBusy() const;
+
+    RatingStore& ratingStore();
+
+    // State, read by the views, the menus and the tests.
+    QWidget* window() const;
+    const QList<ImageItem>& items() const { return m_items; }
+    const QList<ImageItem>& visibleItems() const { return m_visibleItems; }
+    const QList<DateGrouper::Group>& groups() const { return m_groups; }
+    const GridIndexMap& indexMap() const { return m_indexMap; }
+    const std::optional<QString>& currentDirectory() const { return m_currentDirectory; }
+    const std::optional<QString>& scanError() const { return m_scanError; }
+    const std::optional<QString>& activeFilter() const { return m_activeFilter; }
+    const QString& searchQuery() const { return m_searchQuery; }
+    SortKey sortKey() const { return m_sortKey; }
+    bool sortAscending() const { return m_sortAscending; }
+    bool recursiveScan() const { return m_recursiveScan; }
+    bool onlyRated() const { return m_onlyRated; }
+    bool sidebarVisible() const { return m_sidebarVisible; }
+    bool isTerminating() const { return m_isTerminating; }
+    QStringList recentDirectories() const;
+    QString footerText() const;
+    SelectionNavigator selectionNavigator;
+
+    // Called with true when a deferred quit may go ahead, false when it was refused.
+    std::function<void(bool)> replyToApplicationShouldTerminate;
+
+private:
+    // Window (AppDelegateWindow.cpp)
+    void buildWindow();
+    QWidget* toolbarItem(const QString& identifier);
+
+    // Grid access: selection by URL, reloading. The grid keeps the selection.
+    QSet<QString> selectedURLs() const;
+    qsizetype selectedCount() const;
+    void selectIndexPaths(const QList<GridIndexPath>& paths);
+    void reloadGrid();
+
+    // Loading (AppDelegateLoading.cpp)
+    struct LoadOutcome;
+    void applyLoad(const QString& url, std::optional<QString> previous, bool sameFolder, const QSet<QString>& selection,
+                   std::shared_ptr<LoadOutcome> outcome);
+    void noteRecentDirectory(const QString& url);
+    void setWindowTitle();
+    void setSortSegment();
+
+    void refreshAfterChange(const QSet<QString>& selection);
+    void pickSortKey(SortKey key);
+
+    MainWindow* m_window = nullptr;
+    DropView* m_dropView = nullptr;
+    QLabel* m_emptyLabel = nullptr;
+    QLabel* m_footerLabel = nullptr;
+    SegmentedControl* m_sortSegment = nullptr;
+    QSlider* m_sizeSlider = nullptr;
+    QComboBox* m_filterPopup = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    QSplitter* m_splitView = nullptr;
+    QWidget* m_sidebarContainer = nullptr;
+    QWidget* m_gridPane = nullptr;
+    QPointer<QToolButton> m_exportButton;
+
+    QList<ImageItem> m_items;
+    std::optional<QString> m_currentDirectory;
+    SortKey m_sortKey = SortKey::name;
+    bool m_sortAscending = true;
+    std::optional<QString> m_activeFilter;
+    QString m_searchQuery;
+    QTimer m_searchDebounce;
+    QString m_pendingSearch;
+    std::optional<QString> m_scanError;
+    std::optional<QString> m_scanErrorFolder;
+    QList<ImageItem> m_visibleItems;
+    QList<DateGrouper::Group> m_groups;
+    GridIndexMap m_indexMap;
+    std::optional<QDate> m_groupsComputedDay;
+    WorkQueue m_workQueue;
+    QList<QString> m_watchDirectories;
+    quint64 m_loadGeneration = 0;
+    bool m_uiReady = false;
+    std::optional<QString> m_pendingDirectory;
+    std::unique_ptr<RatingStore> m_ratingStore;
+    bool m_sidebarVisible = true;
+    bool m_recursiveScan = false;
+    bool m_onlyRated = false;
+    bool m_isTerminating = false;
+    bool m_terminateWaiting = false;
+    quint64 m_sortGeneration = 0;
+    QList<QPointer<LongJob>> m_longJobs;
+    UserDefaults m_defaults;
+};

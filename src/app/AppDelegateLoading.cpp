@@ -1,0 +1,194 @@
+// Opening a folder: every way of choosing one ends in loadDirectory.
+#include "AppDelegate.h"
+
+#include "CaptureDates.h"
+#include "MainWindow.h"
+
+#include "library/DirectoryScanner.h"
+#include "library/ItemSorter.h"
+#include "platform/MainThread.h"
+#include "ratings/RatingStore.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <system_error>
+#include <variant>
+
+namespace {
+
+constexpr int recentLimit = 10;
+
+QString lastComponent(const QString& path)
+{
+    return QFileInfo(QDir::cleanPath(path)).fileName();
+}
+
+// Symbolic links resolved and the path standardised.
+QString resolvedPath(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir::current().absoluteFilePath(path)) : canonical;
+}
+
+} // namespace
+
+struct AppDelegate::LoadOutcome {
+    std::variant<DirectoryScanner::ScanResult, QString> result; // the sorted scan, or the error's description
+};
+
+void AppDelegate::loadDirectory(const QString& url)
+{
+    if (!m_uiReady) {
+        m_pendingDirectory = url;
+        return;
+    }
+    const bool sameFolder = m_currentDirectory && resolvedPath(url) == resolvedPath(*m_currentDirectory);
+    const QSet<QString> selection = selectedURLs();
+    std::optional<QString> previous = std::exchange(m_currentDirectory, url);
+    const quint64 generation = ++m_loadGeneration;
+    if (!sameFolder)
+        noteRecentDirectory(url);
+    if (m_emptyLabel)
+        m_emptyLabel->hide();
+    if (m_footerLabel)
+        m_footerLabel->setText(QStringLiteral("正在扫描 ") + lastComponent(url) + QStringLiteral(" …"));
+
+    const bool recursive = m_recursiveScan;
+    const SortKey key = m_sortKey;
+    const bool ascending = m_sortAscending;
+    QPointer<AppDelegate> self(this);
+    m_workQueue.async([=] {
+        auto outcome = std::make_shared<LoadOutcome>();
+        try {
+            DirectoryScanner::ScanResult scan = DirectoryScanner::scan(url, recursive);
+            if (key == SortKey::captureDate)
+                scan.items = resolveCaptureDates(std::move(scan.items));
+            ItemSorter::sort(scan.items, key, ascending);
+            outcome->result = std::move(scan);
+        } catch (const std::system_error& error) {
+            outcome->result = QString::fromLocal8Bit(std::strerror(error.code().value()));
+        }
+        MainThread::post([=] {
+            if (self && generation == self->m_loadGeneration)
+                self->applyLoad(url, previous, sameFolder, selection, outcome);
+        });
+    });
+}
+
+void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous, bool sameFolder,
+                            const QSet<QString>& selection, std::shared_ptr<LoadOutcome> outcome)
+{
+    if (const QString* error = std::get_if<QString>(&outcome->result)) {
+        // The previous folder stays shown; the footer names the one that failed.
+        m_scanError = *error;
+        m_scanErrorFolder = lastComponent(url);
+        m_currentDirectory = previous;
+    } else {
+        DirectoryScanner::ScanResult& scan = std::get<DirectoryScanner::ScanResult>(outcome->result);
+        m_scanError.reset();
+        m_scanErrorFolder.reset();
+        m_items = std::move(scan.items);
+        ++m_sortGeneration;
+        ratingStore().clearSidecarCache();
+        m_watchDirectories = m_recursiveScan ? scan.directories : QList<QString>{url};
+        rebuildVisibleItems();
+        reloadGrid();
+        if (sameFolder)
+            reapplySelection(selection);
+        else
+            selectIndexPaths({});
+        m_defaults.set(QStringLiteral("lastDirectory"), QVariant(url));
+    }
+    reloadFilterPopup();
+    reloadGrid();
+    setSortSegment();
+    setWindowTitle();
+    updateFooter();
+}
+
+void AppDelegate::refreshDirectory()
+{
+    if (m_currentDirectory)
+        loadDirectory(*m_currentDirectory);
+}
+
+void AppDelegate::toggleRecursiveScan()
+{
+    m_recursiveScan = !m_recursiveScan;
+    m_defaults.set(QStringLiteral("recursiveScan"), m_recursiveScan);
+    refreshDirectory();
+}
+
+void AppDelegate::openFolderPanel()
+{
+    if (isBusy())
+        return;
+    auto* panel = new QFileDialog(m_window, QStringLiteral("打开文件夹…"));
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<AppDelegate> self(this);
+    connect(panel, &QFileDialog::fileSelected, this, [self](const QString& folder) {
+        if (self && !folder.isEmpty())
+            self->loadDirectory(folder);
+    });
+    panel->open();
+}
+
+void AppDelegate::application(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir()) {
+            loadDirectory(path);
+            return;
+        }
+    }
+    for (const QString& path : paths) {
+        if (ImageItem::isSupportedImage(path)) {
+            loadDirectory(QFileInfo(path).absolutePath());
+            return;
+        }
+    }
+}
+
+void AppDelegate::reapplySelection(const QSet<QString>& urls)
+{
+    if (urls.isEmpty())
+        return;
+    // One walk over the sections instead of a section search per item.
+    QList<GridIndexPath> paths;
+    for (qsizetype section = 0; section < m_indexMap.groups.size(); ++section) {
+        const DateGrouper::Group& group = m_indexMap.groups[section];
+        for (qsizetype item = 0; item < group.count; ++item) {
+            if (urls.contains(m_visibleItems[group.startingIndex + item].url))
+                paths.append({section, item});
+        }
+    }
+    selectIndexPaths(paths);
+}
+
+void AppDelegate::noteRecentDirectory(const QString& url)
+{
+    QStringList recent = m_defaults.texts(QStringLiteral("recentDirectories"));
+    recent.removeAll(url);
+    recent.prepend(url);
+    m_defaults.set(QStringLiteral("recentDirectories"), QVariant(recent.mid(0, recentLimit)));
+}
+
+QStringList AppDelegate::recentDirectories() const { return m_defaults.texts(QStringLiteral("recentDirectories")); }
+
+QString AppDelegate::windowTitle() const
+{
+    const QString name = m_currentDirectory ? lastComponent(*m_currentDirectory) : QStringLiteral("Lumetta");
+    return name + QStringLiteral(" — ") + QStringLiteral("Lumetta");
+}
+
+void AppDelegate::setWindowTitle()
+{
+    if (m_window)
+        m_window->setWindowTitle(windowTitle());
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Messages that join fixed texts with numbers and names. Numbers are plain
+// decimal integers without grouping.
+namespace Strings {
+
+namespace Footer {
+QString filtered(qsizetype total, const QString& ext, qsizetype shown);
+}
+
+namespace Trash {
+QString failedInfo(qsizetype failed, qsizetype total);
+}
+
+namespace Export {
+QString confirmTitle(qsizetype count, bool selectionOnly);
+QString doneInfo(qsizetype count, const QString& destination);
+}
+
+} // namespace Strings

@@ -1,0 +1,35 @@
+#include "AppDelegate.h"
+#include "ApplicationService.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumetta"));
+    QApplication::setOrganizationName(QStringLiteral("Lumetta"));
+    QApplication::setDesktopFileName(QStringLiteral("io.lumetta.Lumetta"));
+
+    const QStringList arguments = application.arguments().mid(1);
+    if (ApplicationService::forwardToRunningInstance(arguments))
+        return 0;
+
+    AppDelegate delegate;
+    auto* service = new ApplicationService(&delegate);
+    service->onOpen = [&delegate](const QStringList& paths) { delegate.application(paths); };
+    service->onActivate = [&delegate] {
+        if (QWidget* window = delegate.window()) {
+            window->raise();
+            window->activateWindow();
+        }
+    };
+    service->registerOnSessionBus();
+
+    delegate.replyToApplicationShouldTerminate = [](bool quit) {
+        if (quit)
+            QApplication::quit();
+    };
+    delegate.applicationDidFinishLaunching(arguments);
+    return application.exec();
+}

@@ -1,0 +1,160 @@
+#include "imageio/ExifReader.h"
+
+#include "imageio/ImageProperties.h"
+
+#include <QFile>
+#include <QVariantList>
+
+#include <cstring>
+#include <mutex>
+
+#include <exiv2/exiv2.hpp>
+
+namespace {
+
+// The XMP toolkit behind exiv2 shares state between threads; exiv2 calls this
+// around every use of it.
+void lockXmp(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
+struct TagName {
+    const char* exiv2Key;
+    const QString* key;
+};
+
+const TagName exifTags[] = {
+    {"Exif.Photo.DateTimeOriginal", &ImageProperties::exifDateTimeOriginal},
+    {"Exif.Photo.DateTimeDigitized", &ImageProperties::exifDateTimeDigitized},
+    {"Exif.Photo.LensModel", &ImageProperties::exifLensModel},
+    {"Exif.Photo.FocalLengthIn35mmFilm", &ImageProperties::exifFocalLenIn35mmFilm},
+    {"Exif.Photo.FocalLength", &ImageProperties::exifFocalLength},
+    {"Exif.Photo.FNumber", &ImageProperties::exifFNumber},
+    {"Exif.Photo.ExposureTime", &ImageProperties::exifExposureTime},
+};
+
+const TagName tiffTags[] = {
+    {"Exif.Image.Make", &ImageProperties::tiffMake},
+    {"Exif.Image.Model", &ImageProperties::tiffModel},
+    {"Exif.Image.DateTime", &ImageProperties::tiffDateTime},
+    {"Exif.Image.Orientation", &ImageProperties::tiffOrientation},
+};
+
+bool isNumeric(Exiv2::TypeId type)
+{
+    switch (type) {
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::unsignedRational:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::signedRational:
+    case Exiv2::tiffFloat:
+    case Exiv2::tiffDouble:
+    case Exiv2::tiffIfd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double numberAt(const Exiv2::Value& value, long index)
+{
+    const Exiv2::TypeId type = value.typeId();
+    if (type == Exiv2::unsignedRational || type == Exiv2::signedRational) {
+        const Exiv2::Rational r = value.toRational(index);
+        return r.second == 0 ? 0.0 : double(r.first) / double(r.second);
+    }
+    return double(value.toFloat(index));
+}
+
+// Text for ASCII tags (up to the first NUL), a number for one numeric value, a
+// list of numbers for several; anything else is left out.
+QVariant toVariant(const Exiv2::Value& value, bool asList)
+{
+    if (value.typeId() == Exiv2::asciiString) {
+        // Cameras pad fixed-size fields with NULs or spaces ("SAMSUNG             ").
+        std::string text = value.toString();
+        text.resize(std::strlen(text.c_str()));
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    if (!isNumeric(value.typeId()) || value.count() < 1)
+        return {};
+    if (value.count() == 1 && !asList)
+        return numberAt(value, 0);
+    QVariantList numbers;
+    for (long i = 0; i < value.count(); ++i)
+        numbers.append(numberAt(value, i));
+    return numbers;
+}
+
+void copyTags(const Exiv2::ExifData& data, const TagName* begin, const TagName* end, QVariantMap& into)
+{
+    for (const TagName* tag = begin; tag != end; ++tag) {
+        const auto found = data.findKey(Exiv2::ExifKey(tag->exiv2Key));
+        if (found == data.end())
+            continue;
+        const QVariant value = toVariant(found->value(), false);
+        if (value.isValid())
+            into.insert(*tag->key, value);
+    }
+}
+
+} // namespace
+
+namespace ExifReader {
+
+void initialize()
+{
+    static std::once_flag once;
+    static std::mutex xmpMutex;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
+        Exiv2::enableBMFF(true);
+    });
+}
+
+Tags read(const QString& path)
+{
+    initialize();
+    Tags tags;
+    try {
+        const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        if (!image.get())
+            return tags;
+        image->readMetadata();
+        const Exiv2::ExifData& data = image->exifData();
+        if (data.empty())
+            return tags;
+        copyTags(data, std::begin(exifTags), std::end(exifTags), tags.exif);
+        copyTags(data, std::begin(tiffTags), std::end(tiffTags), tags.tiff);
+        // ISO is always a list, as cameras may record several values.
+        const auto iso = data.findKey(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"));
+        if (iso != data.end()) {
+            const QVariant value = toVariant(iso->value(), true);
+            if (value.isValid())
+                tags.exif.insert(ImageProperties::exifISOSpeedRatings, value);
+        }
+        const QVariant orientation = tags.tiff.value(ImageProperties::tiffOrientation);
+        if (orientation.typeId() == QMetaType::Double) {
+            const int value = int(orientation.toDouble());
+            tags.orientation = value >= 1 && value <= 8 ? value : 0;
+        }
+    } catch (const std::exception&) {
+        // Damaged metadata reads as none; exiv2's errors derive from std::exception.
+        return Tags();
+    }
+    return tags;
+}
+
+} // namespace ExifReader

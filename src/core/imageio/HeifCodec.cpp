@@ -1,0 +1,101 @@
+#include "imageio/HeifCodec.h"
+
+#include "imageio/DecodeLimits.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <memory>
+
+#include <libheif/heif.h>
+
+namespace {
+
+struct HeifDeleter {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+using Context = std::unique_ptr<heif_context, HeifDeleter>;
+using Handle = std::unique_ptr<heif_image_handle, HeifDeleter>;
+using DecodedImage = std::unique_ptr<heif_image, HeifDeleter>;
+
+struct Primary {
+    Context context;
+    Handle handle;
+};
+
+std::optional<Primary> openPrimary(const QString& path)
+{
+    Context context(heif_context_alloc());
+    if (!context || heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code)
+        return std::nullopt;
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code || !handle)
+        return std::nullopt;
+    return Primary{std::move(context), Handle(handle)};
+}
+
+std::optional<QImage> decodeHandle(heif_image_handle* handle)
+{
+    if (!DecodeLimits::allows(QSize(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))))
+        return std::nullopt;
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    heif_image* decoded = nullptr;
+    const heif_error error = heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    const DecodedImage image(decoded);
+    if (error.code || !image)
+        return std::nullopt;
+    int stride = 0;
+    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!pixels || width <= 0 || height <= 0)
+        return std::nullopt;
+    // The view borrows libheif's plane; copy() detaches it before the plane is released.
+    const QImage view(pixels, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return view.copy();
+}
+
+} // namespace
+
+namespace HeifCodec {
+
+std::optional<QSize> storedSize(const QString& path)
+{
+    const std::optional<Primary> primary = openPrimary(path);
+    if (!primary)
+        return std::nullopt;
+    const QSize size(heif_image_handle_get_ispe_width(primary->handle.get()),
+                     heif_image_handle_get_ispe_height(primary->handle.get()));
+    if (size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+std::optional<QImage> decode(const QString& path)
+{
+    const std::optional<Primary> primary = openPrimary(path);
+    if (!primary)
+        return std::nullopt;
+    return decodeHandle(primary->handle.get());
+}
+
+std::optional<QImage> thumbnailItem(const QString& path, int minLongSide)
+{
+    const std::optional<Primary> primary = openPrimary(path);
+    if (!primary || heif_image_handle_get_number_of_thumbnails(primary->handle.get()) < 1)
+        return std::nullopt;
+    heif_item_id id = 0;
+    heif_image_handle* thumbnail = nullptr;
+    if (heif_image_handle_get_list_of_thumbnail_IDs(primary->handle.get(), &id, 1) != 1
+        || heif_image_handle_get_thumbnail(primary->handle.get(), id, &thumbnail).code || !thumbnail)
+        return std::nullopt;
+    const Handle handle(thumbnail);
+    if (std::max(heif_image_handle_get_width(thumbnail), heif_image_handle_get_height(thumbnail)) < minLongSide)
+        return std::nullopt;
+    return decodeHandle(thumbnail);
+}
+
+} // namespace HeifCodec

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// HEIC, HEIF and AVIF through libheif. Decoded images come out upright: libheif
+// applies the file's rotation and mirror boxes, which are what count in HEIF.
+namespace HeifCodec {
+
+// Size of the primary image as stored (before rotation), as the file records it.
+std::optional<QSize> storedSize(const QString& path);
+
+// The primary image, upright, at full size.
+std::optional<QImage> decode(const QString& path);
+
+// The primary image's thumbnail item, upright, when its longer side reaches
+// `minLongSide`; absent otherwise.
+std::optional<QImage> thumbnailItem(const QString& path, int minLongSide);
+
+} // namespace HeifCodec

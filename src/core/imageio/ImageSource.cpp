@@ -1,0 +1,116 @@
+#include "imageio/ImageSource.h"
+
+#include "imageio/DecodeLimits.h"
+#include "imageio/ExifReader.h"
+#include "imageio/HeifCodec.h"
+#include "imageio/ImageProperties.h"
+#include "imageio/ImageScaling.h"
+#include "imageio/JpegCodec.h"
+#include "imageio/JxlCodec.h"
+#include "imageio/Orientation.h"
+#include "imageio/QtCodec.h"
+#include "imageio/RawCodec.h"
+
+#include <QFile>
+
+namespace {
+
+// Enough for the frame header of every JPEG we have met (EXIF, ICC, XMP before it).
+constexpr qint64 jpegHeaderPrefix = 512 * 1024;
+
+QByteArray readFile(const QString& path, qint64 limit = DecodeLimits::maxFileBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > DecodeLimits::maxFileBytes)
+        return {};
+    return file.read(std::min(limit, file.size()));
+}
+
+// Formats whose decoder turns the image upright itself.
+bool decoderAppliesOrientation(ImageFormat format)
+{
+    return format == ImageFormat::heif || format == ImageFormat::jxl || format == ImageFormat::raw;
+}
+
+} // namespace
+
+std::optional<ImageSource> ImageSource::open(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = file.read(ImageFormats::headerLength);
+    file.close();
+    std::optional<ImageFormat> format = ImageFormats::sniff(header);
+    // TIFF-structured and headerless camera files are RAW when LibRaw says so.
+    if ((!format || format == ImageFormat::tiff) && !header.isEmpty() && RawCodec::developedSize(path))
+        format = ImageFormat::raw;
+    if (!format)
+        return std::nullopt;
+    return ImageSource(path, *format);
+}
+
+std::optional<QSize> ImageSource::storedSize() const
+{
+    switch (m_format) {
+    case ImageFormat::jpeg: {
+        if (const auto size = JpegCodec::size(readFile(m_path, jpegHeaderPrefix)))
+            return size;
+        return JpegCodec::size(readFile(m_path));
+    }
+    case ImageFormat::raw: return RawCodec::developedSize(m_path);
+    case ImageFormat::heif: return HeifCodec::storedSize(m_path);
+    case ImageFormat::jxl: return JxlCodec::storedSize(readFile(m_path));
+    default: return QtCodec::storedSize(m_path, m_format);
+    }
+}
+
+std::optional<QVariantMap> ImageSource::properties() const
+{
+    const ExifReader::Tags tags = ExifReader::read(m_path);
+    const std::optional<QSize> size = storedSize();
+    if (!size && tags.empty())
+        return std::nullopt;
+    QVariantMap properties;
+    if (size) {
+        properties.insert(ImageProperties::pixelWidth, size->width());
+        properties.insert(ImageProperties::pixelHeight, size->height());
+    }
+    if (tags.orientation)
+        properties.insert(ImageProperties::orientation, tags.orientation);
+    if (!tags.exif.isEmpty())
+        properties.insert(ImageProperties::exifDictionary, tags.exif);
+    if (!tags.tiff.isEmpty())
+        properties.insert(ImageProperties::tiffDictionary, tags.tiff);
+    return properties;
+}
+
+std::optional<QImage> ImageSource::decode(int minLongSide) const
+{
+    switch (m_format) {
+    case ImageFormat::jpeg: return JpegCodec::decode(readFile(m_path), minLongSide);
+    case ImageFormat::raw: return RawCodec::develop(m_path, minLongSide);
+    case ImageFormat::heif: return HeifCodec::decode(m_path);
+    case ImageFormat::jxl: return JxlCodec::decode(readFile(m_path));
+    default: return QtCodec::decode(m_path, m_format, minLongSide);
+    }
+}
+
+std::optional<QImage> ImageSource::thumbnail(int maxPixelSize) const
+{
+    if (maxPixelSize <= 0)
+        return std::nullopt;
+    const std::optional<QImage> decoded = decode(maxPixelSize);
+    if (!decoded)
+        return std::nullopt;
+    // Downscale first, then turn: turning the small image is cheaper.
+    const QImage fitted = ImageScaling::fitLongSide(*decoded, maxPixelSize);
+    if (decoderAppliesOrientation(m_format))
+        return fitted;
+    return Orientation::applied(fitted, ExifReader::read(m_path).orientation);
+}
+
+std::optional<QImage> ImageSource::image() const
+{
+    return decode(0);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "imageio/ImageFormat.h"
+
+#include <QImage>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+// An image file opened for reading: the one way into every decoder. The back end
+// is chosen from the file's content. Opening reads only the first bytes; each
+// operation reads what it needs, so a source is cheap to keep and safe to use
+// from several threads at once.
+class ImageSource {
+public:
+    // Absent when the file cannot be read or is not an image we know.
+    static std::optional<ImageSource> open(const QString& path);
+
+    const QString& path() const { return m_path; }
+    ImageFormat format() const { return m_format; }
+
+    // The property map of image 0 (keys in ImageProperties): pixel size as the
+    // decoder delivers it (stored, i.e. before orientation; for RAW the developed
+    // size), orientation, and the Exif and TIFF maps. Absent when nothing at all
+    // can be read. No pixel data is decoded.
+    std::optional<QVariantMap> properties() const;
+
+    // Image 0 made from the full image (never an embedded preview), turned upright,
+    // longer side at most `maxPixelSize`.
+    std::optional<QImage> thumbnail(int maxPixelSize) const;
+
+    // Image 0 at full size, orientation tags not applied (for our own cached
+    // thumbnail files, which carry none). HEIF, JPEG XL and RAW decoders deliver
+    // their images upright, as their orientation is part of the image data.
+    std::optional<QImage> image() const;
+
+private:
+    ImageSource(QString path, ImageFormat format) : m_path(std::move(path)), m_format(format) {}
+
+    // Longer side at least `minLongSide` where the source allows (0: full size).
+    std::optional<QImage> decode(int minLongSide) const;
+    std::optional<QSize> storedSize() const;
+
+    QString m_path;
+    ImageFormat m_format;
+};

@@ -1,0 +1,129 @@
+#include "imageio/JpegCodec.h"
+
+#include "imageio/DecodeLimits.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Progressive files with thousands of tiny scans take minutes to decode; real
+// encoders write about ten.
+constexpr int maxScans = 500;
+
+struct ErrorManager {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void failDecode(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void ignoreMessage(j_common_ptr, int) {}
+
+void limitScans(j_common_ptr info)
+{
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > maxScans)
+        failDecode(info);
+}
+
+// Adobe writes CMYK inverted; every CMYK JPEG we meet comes from its tools.
+void cmykRowToRgb32(const JSAMPLE* cmyk, QRgb* out, JDIMENSION width)
+{
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
+        const int k = cmyk[3];
+        out[x] = qRgb(cmyk[0] * k / 255, cmyk[1] * k / 255, cmyk[2] * k / 255);
+    }
+}
+
+int scaleNumerator(QSize size, int minLongSide)
+{
+    const int longSide = std::max(size.width(), size.height());
+    if (minLongSide <= 0)
+        return 8;
+    for (int numerator = 1; numerator < 8; ++numerator) {
+        if ((longSide * numerator + 7) / 8 >= minLongSide)
+            return numerator;
+    }
+    return 8;
+}
+
+// Everything between setjmp and the last libjpeg call lives in this one frame,
+// which holds no C++ object of its own: a longjmp out of libjpeg skips nothing.
+bool run(QByteArrayView data, int minLongSide, QSize* headerSize, QImage* image)
+{
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    jpeg_progress_mgr progress;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = failDecode;
+    errors.manager.emit_message = ignoreMessage;
+    progress.progress_monitor = limitScans;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = long(DecodeLimits::maxDecoderBytes);
+    info.progress = &progress;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    *headerSize = QSize(int(info.image_width), int(info.image_height));
+    if (!image || !DecodeLimits::allows(*headerSize)) {
+        jpeg_destroy_decompress(&info);
+        return image == nullptr;
+    }
+
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX; // BGRX in memory is QImage's RGB32
+    info.scale_num = unsigned(scaleNumerator(*headerSize, minLongSide));
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    *image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+    if (image->isNull()) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    JSAMPARRAY scratch = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                          info.output_width * 4, 1)
+                              : nullptr;
+    while (info.output_scanline < info.output_height) {
+        auto* line = reinterpret_cast<QRgb*>(image->scanLine(int(info.output_scanline)));
+        JSAMPROW row = scratch ? scratch[0] : reinterpret_cast<JSAMPROW>(line);
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            break;
+        if (scratch)
+            cmykRowToRgb32(scratch[0], line, info.output_width);
+    }
+    // No jpeg_finish_decompress: it would only read on to the end marker.
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+} // namespace
+
+namespace JpegCodec {
+
+std::optional<QSize> size(QByteArrayView data)
+{
+    QSize headerSize;
+    if (!run(data, 0, &headerSize, nullptr) || headerSize.isEmpty())
+        return std::nullopt;
+    return headerSize;
+}
+
+std::optional<QImage> decode(QByteArrayView data, int minLongSide)
+{
+    QSize headerSize;
+    QImage image;
+    if (!run(data, minLongSide, &headerSize, &image) || image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace JpegCodec

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QSize>
+
+#include <optional>
+
+// JPEG through libjpeg-turbo. Decoding happens in the DCT domain at the smallest
+// scale (1/8 … 8/8) that still covers the wanted size, so a 24 MP photo made into a
+// thumbnail never exists as a full-size bitmap.
+namespace JpegCodec {
+
+// Stored pixel size from the frame header; absent when there is none.
+std::optional<QSize> size(QByteArrayView data);
+
+// Stored orientation, longer side at least `minLongSide` where the source allows
+// (0: full size). The result is RGB32; absent when the data cannot be decoded.
+std::optional<QImage> decode(QByteArrayView data, int minLongSide);
+
+} // namespace JpegCodec

@@ -1,0 +1,83 @@
+#include "imageio/JxlCodec.h"
+
+#include "imageio/DecodeLimits.h"
+#include "imageio/Orientation.h"
+
+#include <memory>
+
+#include <jxl/decode.h>
+
+namespace {
+
+struct DecoderDeleter {
+    void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
+};
+using Decoder = std::unique_ptr<JxlDecoder, DecoderDeleter>;
+
+// Runs the decoder over the whole buffer; stops after the basic information when
+// `image` is null. All input is given at once, so asking for more means truncated.
+bool run(QByteArrayView data, QSize* storedSize, QImage* image)
+{
+    const Decoder decoder(JxlDecoderCreate(nullptr));
+    const int events = JXL_DEC_BASIC_INFO | (image ? JXL_DEC_FULL_IMAGE : 0);
+    if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS
+        || JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t*>(data.data()), size_t(data.size()))
+               != JXL_DEC_SUCCESS)
+        return false;
+    JxlDecoderCloseInput(decoder.get());
+
+    JxlBasicInfo info{};
+    JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    for (;;) {
+        switch (JxlDecoderProcessInput(decoder.get())) {
+        case JXL_DEC_BASIC_INFO: {
+            if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
+                return false;
+            *storedSize = QSize(int(info.xsize), int(info.ysize));
+            if (!image)
+                return true;
+            if (!DecodeLimits::allows(*storedSize))
+                return false;
+            break;
+        }
+        case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+            const QSize upright = Orientation::uprightSize(*storedSize, int(info.orientation));
+            // Opaque images are written as RGBX, so nothing downstream takes them for transparent.
+            *image = QImage(upright, info.alpha_bits ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+            size_t needed = 0;
+            if (image->isNull() || JxlDecoderImageOutBufferSize(decoder.get(), &format, &needed) != JXL_DEC_SUCCESS
+                || needed != size_t(image->sizeInBytes())
+                || JxlDecoderSetImageOutBuffer(decoder.get(), &format, image->bits(), needed) != JXL_DEC_SUCCESS)
+                return false;
+            break;
+        }
+        case JXL_DEC_FULL_IMAGE:
+            return true;
+        default: // errors, truncation, and an end before the image arrived
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+namespace JxlCodec {
+
+std::optional<QSize> storedSize(QByteArrayView data)
+{
+    QSize size;
+    if (!run(data, &size, nullptr) || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+std::optional<QImage> decode(QByteArrayView data)
+{
+    QSize size;
+    QImage image;
+    if (!run(data, &size, &image) || image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace JxlCodec

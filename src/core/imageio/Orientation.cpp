@@ -1,0 +1,29 @@
+#include "imageio/Orientation.h"
+
+#include <QTransform>
+
+namespace Orientation {
+
+QImage applied(const QImage& image, int orientation)
+{
+    // Qt turns clockwise for positive angles (y grows downwards).
+    const QTransform clockwise = QTransform().rotate(90);
+    const QTransform counterClockwise = QTransform().rotate(-90);
+    switch (orientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: return image.mirrored(true, true);
+    case 4: return image.mirrored(false, true);
+    case 5: return image.transformed(clockwise).mirrored(true, false);
+    case 6: return image.transformed(clockwise);
+    case 7: return image.transformed(counterClockwise).mirrored(true, false);
+    case 8: return image.transformed(counterClockwise);
+    default: return image;
+    }
+}
+
+QSize uprightSize(QSize stored, int orientation)
+{
+    return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
+}
+
+} // namespace Orientation

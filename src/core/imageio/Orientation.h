@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+// EXIF/TIFF orientation values 1–8: how the stored pixels must be turned to stand upright.
+namespace Orientation {
+
+// Values outside 1–8 count as 1 (as stored).
+QImage applied(const QImage& image, int orientation);
+
+// The upright size of a stored size: 5–8 swap width and height.
+QSize uprightSize(QSize stored, int orientation);
+
+} // namespace Orientation

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// Best-effort thumbnails for the grid, as fast as the file allows: a RAW's embedded
+// preview, a HEIF thumbnail item, a JPEG decoded at a reduced DCT scale, else the
+// full decode of ImageSource::thumbnail. The result is upright and sized for an
+// aspect-fill square cell: its shorter side covers bucket × scale pixels where the
+// source is large enough.
+namespace ThumbnailGenerator {
+
+// `bucket` is the cell's side in points, `scale` the display's pixel ratio.
+// Thread-safe; absent when nothing decodes.
+std::optional<QImage> generate(const QString& path, int bucket, double scale);
+
+} // namespace ThumbnailGenerator

@@ -1,0 +1,173 @@
+#include "ThumbnailProvider.h"
+
+#include "imageio/ImageSource.h"
+#include "imageio/ThumbnailGenerator.h"
+#include "platform/DisplayScale.h"
+#include "platform/MainThread.h"
+
+namespace {
+
+qint64 costOf(const QImage& image) { return std::max<qint64>(qint64(image.width()) * image.height() * 4, 1); }
+
+} // namespace
+
+ThumbnailProvider& ThumbnailProvider::shared()
+{
+    static ThumbnailProvider provider(
+        ThumbnailDiskCache(ThumbnailDiskCache::defaultDirectory(), ThumbnailDiskCache::defaultMaxBytes,
+                           ThumbnailDiskCache::defaultMaxCount, ThumbnailDiskCache::defaultMaxAge),
+        &ThumbnailGenerator::generate, &ThumbnailProvider::imageIOThumbnail);
+    return provider;
+}
+
+ThumbnailProvider::ThumbnailProvider(ThumbnailDiskCache diskCache, Source generator, Source fallback)
+    : m_generator(std::move(generator))
+    , m_fallback(std::move(fallback))
+    , m_diskCache(std::move(diskCache))
+    , m_diskQueue(QStringLiteral("lumetta.thumbdisk"), QThread::LowPriority)
+{
+    scheduleCleanup();
+}
+
+ThumbnailProvider::~ThumbnailProvider()
+{
+    m_diskQueue.discardPending();
+    m_diskQueue.waitForDone();
+}
+
+void ThumbnailProvider::requestThumbnail(const QString& url, int bucket, qint64 stamp, Completion completion,
+                                         Priority priority)
+{
+    const double scale = DisplayScale::current();
+    const ThumbnailKey key{url, bucket, DisplayScale::band(scale), stamp};
+
+    if (const std::optional<QImage> image = m_cache.object(key)) {
+        MainThread::post([completion = std::move(completion), image = *image] { completion(image); });
+        return;
+    }
+    if (m_failures.contains(key.failureKey())) {
+        MainThread::post([completion = std::move(completion)] { completion(QImage()); });
+        return;
+    }
+    if (!m_coordinator.enroll(key, std::move(completion))) {
+        if (priority == Priority::visible)
+            promote(key, scale);
+        return;
+    }
+    const auto claim = std::make_shared<std::atomic_flag>();
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        m_inFlight.insert(key, {claim, priority});
+    }
+    schedule(key, scale, claim, priority);
+}
+
+QImage ThumbnailProvider::cachedThumbnail(const QString& url, int bucket, qint64 stamp)
+{
+    const ThumbnailKey key{url, bucket, DisplayScale::band(DisplayScale::current()), stamp};
+    return m_cache.object(key).value_or(QImage());
+}
+
+void ThumbnailProvider::cleanDiskCache(CleanupCompletion completion)
+{
+    m_diskQueue.async(
+        [this, completion = std::move(completion)] {
+            const ThumbnailDiskCache::CleanupResult result = m_diskCache.cleanup(ThumbnailDiskCache::systemNow());
+            const ThumbnailDiskCache::Stats stats = m_diskCache.stats();
+            MainThread::post([completion, result, stats] { completion(result, stats); });
+        },
+        static_cast<int>(Priority::visible));
+}
+
+std::optional<QImage> ThumbnailProvider::imageIOThumbnail(const QString& path, int bucket, double scale)
+{
+    const std::optional<ImageSource> source = ImageSource::open(path);
+    if (!source)
+        return std::nullopt;
+    return source->thumbnail(static_cast<int>(scale * bucket));
+}
+
+void ThumbnailProvider::waitForIdle() { m_diskQueue.waitForDone(); }
+
+void ThumbnailProvider::schedule(const ThumbnailKey& key, double scale,
+                                 const std::shared_ptr<std::atomic_flag>& claim, Priority priority)
+{
+    m_diskQueue.async(
+        [this, key, scale, claim] {
+            if (!claim->test_and_set())
+                load(key, scale);
+        },
+        static_cast<int>(priority));
+}
+
+void ThumbnailProvider::promote(const ThumbnailKey& key, double scale)
+{
+    std::shared_ptr<std::atomic_flag> claim;
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        const auto found = m_inFlight.find(key);
+        if (found == m_inFlight.end() || found->priority == Priority::visible)
+            return;
+        found->priority = Priority::visible;
+        claim = found->claim;
+    }
+    schedule(key, scale, claim, Priority::visible);
+}
+
+void ThumbnailProvider::load(const ThumbnailKey& key, double scale)
+{
+    const QImage stored = m_diskCache.image(key);
+    if (!stored.isNull()) {
+        deliver(key, stored);
+        return;
+    }
+    const QImage image = generate(key, scale);
+    deliver(key, image);
+    // After the waiters are on their way: they never wait for the disk.
+    if (!image.isNull() && m_diskCache.store(image, key))
+        maybeCleanupAfterStore();
+}
+
+QImage ThumbnailProvider::generate(const ThumbnailKey& key, double scale) const
+{
+    std::optional<QImage> image = m_generator(key.url, key.bucket, scale);
+    if (!image || image->isNull())
+        image = m_fallback(key.url, key.bucket, scale);
+    return image.value_or(QImage());
+}
+
+void ThumbnailProvider::deliver(const ThumbnailKey& key, const QImage& image)
+{
+    // Into memory before the waiters are taken, so a request arriving in
+    // between finds the result instead of starting the work again.
+    if (image.isNull())
+        m_failures.insert(key.failureKey(), true);
+    else
+        m_cache.insert(key, image, costOf(image));
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        m_inFlight.remove(key);
+    }
+    MainThread::post([waiters = m_coordinator.takeWaiters(key), image] {
+        for (const Completion& waiter : waiters)
+            waiter(image);
+    });
+}
+
+void ThumbnailProvider::maybeCleanupAfterStore()
+{
+    {
+        QMutexLocker locker(&m_cleanupLock);
+        if (++m_storesSinceCleanup < storesPerCleanup)
+            return;
+        m_storesSinceCleanup = 0;
+    }
+    scheduleCleanup();
+}
+
+void ThumbnailProvider::scheduleCleanup()
+{
+    // Maintenance ranks with visible work so a long scroll cannot starve it.
+    m_diskQueue.async([this] { m_diskCache.cleanup(ThumbnailDiskCache::systemNow()); },
+                      static_cast<int>(Priority::visible));
+}

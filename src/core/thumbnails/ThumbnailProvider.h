@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ThumbnailDiskCache.h"
+#include "ThumbnailKey.h"
+#include "ThumbnailRequestCoordinator.h"
+#include "platform/BoundedCache.h"
+#include "platform/PriorityWorkQueue.h"
+
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The one way the grid obtains thumbnails: from memory, else from the disk
+// cache, else from the generator with a plain decode as fallback. One piece of
+// work per key however many callers ask; unreadable file versions are
+// remembered so scrolling past them costs nothing. Every completion runs
+// later on the main thread, exactly once; callers that shared one piece of
+// work are answered together, in the order they asked.
+class ThumbnailProvider {
+public:
+    using Completion = ThumbnailRequestCoordinator<ThumbnailKey>::Completion;
+    using CleanupCompletion = std::function<void(ThumbnailDiskCache::CleanupResult, ThumbnailDiskCache::Stats)>;
+    // Makes a thumbnail of the file at `path` for a square of `bucket` points at
+    // display `scale`; absent when it cannot. Called on disk-queue threads.
+    using Source = std::function<std::optional<QImage>(const QString& path, int bucket, double scale)>;
+
+    // Visible cells are served before prefetches; within each, newest first.
+    enum class Priority { prefetch = 0, visible = 1 };
+
+    static constexpr qsizetype memoryCountLimit = 4'000;
+    static constexpr qint64 memoryCostLimit = 256 * 1024 * 1024;
+    static constexpr qsizetype failureCountLimit = 2'000;
+    static constexpr int storesPerCleanup = 500;
+
+    // The process-wide provider over the default cache folder, made on first use.
+    static ThumbnailProvider& shared();
+
+    // Starts with one cleanup of the disk cache.
+    ThumbnailProvider(ThumbnailDiskCache diskCache, Source generator, Source fallback);
+    // Work not yet started is dropped, its callers never answered; running
+    // work (a store among it) is waited for, so no task outlives the provider.
+    ~ThumbnailProvider();
+
+    ThumbnailProvider(const ThumbnailProvider&) = delete;
+    ThumbnailProvider& operator=(const ThumbnailProvider&) = delete;
+
+    // Main thread. Returns at once; `completion` receives the thumbnail or a null image.
+    void requestThumbnail(const QString& url, int bucket, qint64 stamp, Completion completion,
+                          Priority priority = Priority::visible);
+
+    // Main thread. The thumbnail if it is in memory now; no disk access, no generation.
+    QImage cachedThumbnail(const QString& url, int bucket, qint64 stamp);
+
+    // Trims the disk cache now; `completion` runs on the main thread with what
+    // was deleted and what remains.
+    void cleanDiskCache(CleanupCompletion completion);
+
+    // The image I/O thumbnail: made from the full image, upright, longer side
+    // at most bucket × scale pixels.
+    static std::optional<QImage> imageIOThumbnail(const QString& path, int bucket, double scale);
+
+    // Blocks until all queued disk work has run (tests, benchmarks and shutdown).
+    void waitForIdle();
+
+private:
+    // A request under way. A visible request joining a queued prefetch queues
+    // the work again at visible priority; whichever copy runs first claims it.
+    struct InFlight {
+        std::shared_ptr<std::atomic_flag> claim;
+        Priority priority;
+    };
+
+    void schedule(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim,
+                  Priority priority);
+    void promote(const ThumbnailKey& key, double scale);
+    void load(const ThumbnailKey& key, double scale);
+    QImage generate(const ThumbnailKey& key, double scale) const;
+    void deliver(const ThumbnailKey& key, const QImage& image);
+    void maybeCleanupAfterStore();
+    void scheduleCleanup();
+
+    const Source m_generator;
+    const Source m_fallback;
+    BoundedCache<ThumbnailKey, QImage> m_cache{memoryCountLimit, memoryCostLimit};
+    BoundedCache<ThumbnailKey, bool> m_failures{failureCountLimit, failureCountLimit};
+    ThumbnailRequestCoordinator<ThumbnailKey> m_coordinator;
+    QMutex m_inFlightLock;
+    QHash<ThumbnailKey, InFlight> m_inFlight;
+    const ThumbnailDiskCache m_diskCache;
+    QMutex m_cleanupLock;
+    int m_storesSinceCleanup = 0;
+    // Last, so that it drains before anything its tasks use is destroyed.
+    PriorityWorkQueue m_diskQueue;
+};

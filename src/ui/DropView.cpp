@@ -1,0 +1,65 @@
+#include "DropView.h"
+
+#include "library/ImageItem.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+DropView::DropView(QWidget* parent) : QWidget(parent) { setAcceptDrops(true); }
+
+std::optional<QString> DropView::targetDirectory(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) // every object must be a file URL
+            return std::nullopt;
+        paths.append(url.toLocalFile());
+    }
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            return path;
+    }
+    for (const QString& path : paths) {
+        if (ImageItem::isSupportedImage(path))
+            return QFileInfo(path).absolutePath();
+    }
+    return std::nullopt;
+}
+
+void DropView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (targetDirectory(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DropView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (targetDirectory(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DropView::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> folder = targetDirectory(event->mimeData());
+    if (!folder) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (onDirectoryDrop)
+        onDirectoryDrop(*folder);
+}

@@ -1,0 +1,413 @@
+#include "AppDelegate.h"
+#include "DropView.h"
+#include "Strings.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using TestSupport::writeFile;
+
+namespace {
+
+const QString hint = QStringLiteral("    ⌘E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · ⌘I 文件信息 · ⌘C 拷贝 · 拖动框选 · 方向键选择");
+
+// A long job the quit guard waits for.
+class TestJob : public LongJob {
+public:
+    bool running = true;
+    int terminations = 0;
+    bool isRunning() const override { return running; }
+    void prepareForTermination() override { ++terminations; }
+    void finish()
+    {
+        running = false;
+        if (onBusyEnded)
+            onBusyEnded();
+    }
+};
+
+QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
+
+QMessageBox* openAlert(QWidget* window)
+{
+    const auto boxes = window->findChildren<QMessageBox*>();
+    for (QMessageBox* box : boxes) {
+        if (box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+void clickButton(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    }
+    QFAIL("no such button");
+}
+
+} // namespace
+
+class AppDelegateTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+
+    QString makeFolder(const QString& name, const QStringList& files)
+    {
+        const QString folder = m_root.path() + QLatin1Char('/') + name;
+        QDir().mkpath(folder);
+        for (const QString& file : files)
+            writeFile(folder + QLatin1Char('/') + file);
+        return folder;
+    }
+
+    static void waitForLoad(AppDelegate& delegate, const QString& folder, qsizetype count)
+    {
+        QTRY_VERIFY(delegate.currentDirectory() == folder && delegate.items().size() == count
+                    && !delegate.footerText().startsWith(QLatin1String("正在扫描")));
+    }
+
+private slots:
+    void init() { settings().clear(); }
+
+    void firstStartWithEmptySettings()
+    {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        QCOMPARE(delegate.sortKey(), SortKey::name);
+        QVERIFY(delegate.sortAscending());
+        QVERIFY(!delegate.activeFilter());
+        QVERIFY(!delegate.recursiveScan());
+        QVERIFY(!delegate.onlyRated());
+        QVERIFY(delegate.sidebarVisible());
+        QVERIFY(!delegate.currentDirectory());
+        QCOMPARE(delegate.emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 ⌘O 打开"));
+        QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Lumetta — Lumetta"));
+    }
+
+    void loadShowsTheFolder()
+    {
+        const QString folder = makeFolder(QStringLiteral("Trip"), {"b.jpg", "a.JPG", "c.png", "notes.txt"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 3);
+        QCOMPARE(delegate.visibleItems().first().name, QStringLiteral("a.JPG"));
+        QCOMPARE(delegate.footerText(), QStringLiteral("共 3 张图片") + hint);
+        QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Trip — Lumetta"));
+        QCOMPARE(settings().value(QStringLiteral("lastDirectory")).toString(), folder);
+        QCOMPARE(delegate.recentDirectories(), QStringList{folder});
+        QCOMPARE(delegate.groups().size(), 1);
+        QVERIFY(delegate.groups().first().title.isEmpty());
+    }
+
+    void onlyTheNewestLoadApplies()
+    {
+        QStringList many;
+        for (int i = 0; i < 3000; ++i)
+            many.append(QStringLiteral("IMG_%1.jpg").arg(i));
+        const QString slow = makeFolder(QStringLiteral("Slow"), many);
+        const QString fast = makeFolder(QStringLiteral("Fast"), {"x.jpg"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(slow);
+        delegate.loadDirectory(fast);
+        waitForLoad(delegate, fast, 1);
+        QTest::qWait(300); // the slow scan's outcome arrives and must be dropped
+        QCOMPARE(delegate.items().size(), 1);
+        QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Fast — Lumetta"));
+        // Choosing the folder again is a reload: no new recent entry.
+        delegate.loadDirectory(fast);
+        waitForLoad(delegate, fast, 1);
+        QCOMPARE(delegate.recentDirectories(), QStringList({fast, slow}));
+    }
+
+    void failedLoadKeepsThePreviousFolder()
+    {
+        const QString folder = makeFolder(QStringLiteral("Kept"), {"a.jpg"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 1);
+        const QString missing = m_root.path() + QStringLiteral("/Gone");
+        delegate.loadDirectory(missing);
+        QTRY_VERIFY(delegate.scanError().has_value());
+        QCOMPARE(delegate.currentDirectory(), folder);
+        QCOMPARE(delegate.items().size(), 1);
+        QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Kept — Lumetta"));
+        QVERIFY(delegate.footerText().startsWith(QStringLiteral("无法读取 Gone：") + *delegate.scanError()));
+        QCOMPARE(settings().value(QStringLiteral("lastDirectory")).toString(), folder);
+    }
+
+    void failedLoadWithNothingShown()
+    {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.searchTextChanged(QStringLiteral("sun"));
+        QTRY_COMPARE(delegate.searchQuery(), QStringLiteral("sun"));
+        delegate.loadDirectory(m_root.path() + QStringLiteral("/Nowhere"));
+        QTRY_VERIFY(delegate.scanError().has_value());
+        QVERIFY(!delegate.currentDirectory());
+        QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Lumetta — Lumetta"));
+        QCOMPARE(delegate.emptyStateText(), QStringLiteral("无法读取该文件夹\n") + *delegate.scanError());
+        // No search suffix while an error is shown.
+        QCOMPARE(delegate.footerText(), QStringLiteral("无法读取 Nowhere：") + *delegate.scanError() + hint);
+    }
+
+    void captureDateLoadResolvesEveryItem()
+    {
+        settings().setValue(QStringLiteral("sortKey"), 2);
+        const QString folder = makeFolder(QStringLiteral("Dated"), {"a.jpg", "b.jpg"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        QCOMPARE(delegate.sortKey(), SortKey::captureDate);
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 2);
+        for (const ImageItem& item : delegate.items())
+            QVERIFY(item.captureDateResolved);
+        QCOMPARE(delegate.groups().size(), 1);
+        QVERIFY(!delegate.groups().first().title.isEmpty());
+    }
+
+    void switchingToCaptureDateEnrichesThenSorts()
+    {
+        const QString folder = makeFolder(QStringLiteral("Enrich"), {"b.jpg", "a.jpg"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 2);
+        delegate.sortByCaptureDate();
+        QCOMPARE(delegate.sortKey(), SortKey::captureDate);
+        QVERIFY(!delegate.items().first().captureDateResolved); // order kept until the dates are in
+        QTRY_VERIFY(delegate.items().first().captureDateResolved && delegate.items().last().captureDateResolved);
+        QCOMPARE(settings().value(QStringLiteral("sortKey")).toInt(), 2);
+    }
+
+    void sortCommandsFlipOrSwitch()
+    {
+        const QString folder = makeFolder(QStringLiteral("Sorts"), {"IMG_2.jpg", "IMG_10.jpg"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 2);
+        delegate.sortByName(); // the key in force: flips
+        QVERIFY(!delegate.sortAscending());
+        QCOMPARE(delegate.visibleItems().first().name, QStringLiteral("IMG_10.jpg"));
+        delegate.sortSegmentChanged(1); // another key: ascending
+        QCOMPARE(delegate.sortKey(), SortKey::date);
+        QVERIFY(delegate.sortAscending());
+        QCOMPARE(settings().value(QStringLiteral("sortAscending")).toBool(), true);
+        QCOMPARE(settings().value(QStringLiteral("sortKey")).toInt(), 1);
+    }
+
+    void staleFilterIsRemovedSilently()
+    {
+        settings().setValue(QStringLiteral("activeFilter"), QStringLiteral("cr3"));
+        const QString folder = makeFolder(QStringLiteral("Formats"), {"a.JPG", "b.png", "c.ARW", "d.arw"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        QCOMPARE(delegate.activeFilter(), QStringLiteral("cr3"));
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 4);
+        QVERIFY(!delegate.activeFilter());
+        QVERIFY(!settings().contains(QStringLiteral("activeFilter")));
+        auto* popup = delegate.window()->findChild<QComboBox*>();
+        QVERIFY(popup);
+        QStringList entries;
+        for (int i = 0; i < popup->count(); ++i)
+            entries.append(popup->itemText(i));
+        QCOMPARE(entries, QStringList({"全部格式", ".arw", ".jpg", ".png"}));
+        QCOMPARE(popup->currentIndex(), 0);
+
+        popup->setCurrentIndex(1);
+        delegate.filterChanged(1);
+        QCOMPARE(delegate.activeFilter(), QStringLiteral("arw"));
+        QCOMPARE(settings().value(QStringLiteral("activeFilter")).toString(), QStringLiteral("arw"));
+        QCOMPARE(delegate.visibleItems().size(), 2);
+    }
+
+    void footerAndEmptyStateTexts()
+    {
+        QStringList files;
+        for (int i = 0; i < 40; ++i)
+            files.append(QStringLiteral("p%1.png").arg(i));
+        for (int i = 0; i < 68; ++i)
+            files.append(QStringLiteral("j%1.jpg").arg(i));
+        for (int i = 0; i < 12; ++i)
+            files.append(QStringLiteral("sun%1.jpg").arg(i));
+        const QString folder = makeFolder(QStringLiteral("Many"), files);
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 120);
+        auto* popup = delegate.window()->findChild<QComboBox*>();
+        delegate.filterChanged(popup->findData(QStringLiteral("jpg")));
+        QCOMPARE(delegate.visibleItems().size(), 80);
+        delegate.applySearch(QStringLiteral(" sun "));
+        QCOMPARE(delegate.footerText(),
+                 QStringLiteral("共 120 张 · 筛选 .jpg 后 12 张 · 搜索「sun」") + hint);
+
+        delegate.applySearch(QStringLiteral("nothing"));
+        QCOMPARE(delegate.emptyStateText(), QStringLiteral("没有匹配「nothing」的图片")); // search before filter
+        delegate.applySearch(QString());
+        delegate.toggleOnlyRated();
+        QCOMPARE(delegate.visibleItems().size(), 0);
+        QCOMPARE(delegate.emptyStateText(), QStringLiteral("没有匹配 .jpg 筛选的图片"));
+        delegate.filterChanged(0);
+        QCOMPARE(delegate.emptyStateText(), QStringLiteral("没有已评分的图片（在网格中按 1–5 打分）"));
+        QCOMPARE(delegate.footerText(), QStringLiteral("共 120 张图片 · 仅已评分") + hint);
+    }
+
+    void emptyFolderText()
+    {
+        const QString folder = makeFolder(QStringLiteral("Empty"), {"readme.txt"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        QTRY_COMPARE(delegate.window()->windowTitle(), QStringLiteral("Empty — Lumetta"));
+        QCOMPARE(delegate.emptyStateText(), QStringLiteral("此文件夹没有可识别的图片"));
+        QCOMPARE(delegate.footerText(), QStringLiteral("此文件夹没有可识别的图片") + hint);
+    }
+
+    void searchIsDebounced()
+    {
+        const QString folder = makeFolder(QStringLiteral("Search"), {"sunset.jpg", "beach.jpg"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 2);
+        for (const char* text : {"s", "su", "sun"})
+            delegate.searchTextChanged(QString::fromLatin1(text));
+        QCOMPARE(delegate.searchQuery(), QString());
+        QTRY_COMPARE(delegate.searchQuery(), QStringLiteral("sun"));
+        QCOMPARE(delegate.visibleItems().size(), 1);
+        delegate.searchTextChanged(QString()); // cleared: at once
+        QCOMPARE(delegate.visibleItems().size(), 2);
+    }
+
+    void firstFolderRules()
+    {
+        const QString last = makeFolder(QStringLiteral("Last"), {"l.jpg"});
+        const QString argument = makeFolder(QStringLiteral("Argument"), {"a.jpg", "b.jpg"});
+        settings().setValue(QStringLiteral("lastDirectory"), last);
+        {
+            AppDelegate delegate;
+            delegate.applicationDidFinishLaunching({argument});
+            waitForLoad(delegate, argument, 2);
+        }
+        {
+            AppDelegate delegate; // an image opens its folder
+            delegate.applicationDidFinishLaunching({argument + QStringLiteral("/b.jpg")});
+            waitForLoad(delegate, argument, 2);
+        }
+        settings().setValue(QStringLiteral("lastDirectory"), last);
+        {
+            AppDelegate delegate; // a missing argument falls through to the last folder
+            delegate.applicationDidFinishLaunching({m_root.path() + QStringLiteral("/missing")});
+            waitForLoad(delegate, last, 1);
+        }
+        {
+            AppDelegate delegate; // handed over before start-up: parked, then loaded
+            delegate.application({QStringLiteral("/nonexistent/x.txt"), argument + QStringLiteral("/a.jpg")});
+            QVERIFY(!delegate.currentDirectory());
+            delegate.applicationDidFinishLaunching({last});
+            waitForLoad(delegate, argument, 2);
+        }
+        settings().setValue(QStringLiteral("lastDirectory"), m_root.path() + QStringLiteral("/deleted"));
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        QTest::qWait(50);
+        QVERIFY(!delegate.currentDirectory());
+    }
+
+    void droppingOpensAFolder()
+    {
+        const QString folder = makeFolder(QStringLiteral("Dropped"), {"d.jpg"});
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        auto* dropView = delegate.window()->findChild<DropView*>();
+        QVERIFY(dropView);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(folder + QStringLiteral("/d.jpg"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dropView, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dropView, &drop);
+        QVERIFY(drop.isAccepted());
+        waitForLoad(delegate, folder, 1);
+    }
+
+    void quitGuard()
+    {
+        AppDelegate delegate;
+        QList<bool> replies;
+        delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
+        delegate.applicationDidFinishLaunching({});
+        QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::now);
+
+        TestJob job;
+        delegate.addLongJob(&job);
+        QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
+        QMessageBox* alert = openAlert(delegate.window());
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QStringLiteral("正在执行任务"));
+        QCOMPARE(alert->informativeText(), QStringLiteral("导出或移到废纸篓尚未完成，退出将中断剩余操作。"));
+        clickButton(alert, QStringLiteral("取消"));
+        QCOMPARE(replies, QList<bool>{false});
+        QCOMPARE(job.terminations, 0);
+
+        QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
+        QTRY_VERIFY(openAlert(delegate.window()));
+        clickButton(openAlert(delegate.window()), QStringLiteral("继续退出"));
+        QCOMPARE(job.terminations, 1);
+        QVERIFY(delegate.isTerminating());
+        QCOMPARE(replies, QList<bool>{false}); // waits for the job
+        QTRY_VERIFY(!openAlert(delegate.window()));
+        // A second request while waiting: later, without a second alert.
+        QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
+        QVERIFY(!openAlert(delegate.window()));
+        job.finish();
+        QCOMPARE(replies, QList<bool>({false, true}));
+        QVERIFY(!delegate.isTerminating());
+    }
+
+    void closingTheWindowAsksTheGuard()
+    {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        TestJob job;
+        delegate.addLongJob(&job);
+        QVERIFY(!delegate.window()->close());
+        QVERIFY(openAlert(delegate.window()));
+        job.running = false;
+        clickButton(openAlert(delegate.window()), QStringLiteral("取消"));
+        QVERIFY(delegate.window()->close());
+    }
+
+    void messageBuilders()
+    {
+        QCOMPARE(Strings::Trash::failedInfo(2, 10), QStringLiteral("2 / 10 个文件无法移到废纸篓。"));
+        QCOMPARE(Strings::Export::confirmTitle(1, false), QStringLiteral("导出全部 1 张图片"));
+        QCOMPARE(Strings::Export::confirmTitle(12345, true), QStringLiteral("导出选中的 12345 张图片"));
+        QCOMPARE(Strings::Export::doneInfo(3, QStringLiteral("/x")), QStringLiteral("已复制 3 个文件到\n/x"));
+        QCOMPARE(Strings::Footer::filtered(120, QStringLiteral("jpg"), 80), QStringLiteral("共 120 张 · 筛选 .jpg 后 80 张"));
+    }
+};
+
+QTEST_MAIN(AppDelegateTest)
+#include "tst_appdelegate.moc"

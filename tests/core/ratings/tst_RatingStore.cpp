@@ -1,0 +1,361 @@
+#include "TestSupport.h"
+
+#include "ratings/RatingStore.h"
+#include "ratings/XMPSidecar.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Re-running this binary with it makes the child that is killed while saving.
+const QString saveLoopArgument = QStringLiteral("--save-loop");
+constexpr int loopImageCount = 50;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString loopImage(const QString& root, int index)
+{
+    return root + QStringLiteral("/photos/img%1.jpg").arg(index);
+}
+
+QString loopStorePath(const QString& root) { return root + QStringLiteral("/data/ratings.json"); }
+
+// The child: rates every image again and again until it is killed.
+int runSaveLoop(const QString& root)
+{
+    QList<QString> images;
+    for (int i = 0; i < loopImageCount; ++i)
+        images.append(loopImage(root, i));
+    RatingStore store(loopStorePath(root));
+    for (int round = 0;; ++round) {
+        store.setRating(round % 5 + 1, images);
+        if (round == 0) {
+            std::fputs("saving\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+class TestRatingStore : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString storePath() const { return m_dir->filePath(QStringLiteral("data/Lumetta/ratings.json")); }
+
+    // An empty image file in the photos folder, by canonical path.
+    QString image(const QString& name) const
+    {
+        QDir(m_dir->path()).mkpath(QStringLiteral("photos"));
+        const QString path = m_dir->filePath(QStringLiteral("photos/") + name);
+        if (!QFile::exists(path))
+            TestSupport::writeFile(path);
+        return QFileInfo(path).canonicalFilePath();
+    }
+
+    void writeStoreFile(const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        QVERIFY(TestSupport::writeFile(storePath(), bytes));
+    }
+
+    QJsonObject storedObject() const
+    {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(readAll(storePath()), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return {{QStringLiteral("unparsable"), QString::fromUtf8(readAll(storePath()))}};
+        return document.object();
+    }
+
+    QStringList setAsideFiles() const
+    {
+        return QFileInfo(storePath()).dir().entryList({QStringLiteral("ratings.json.corrupt-*")}, QDir::Files);
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void defaultFileURL()
+    {
+        QCOMPARE(RatingStore::defaultFileURL(),
+                 qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Lumetta/ratings.json"));
+    }
+
+    void undecodableFileIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("not JSON") << QByteArray("{\"/p/a.jpg\": 3");
+        QTest::newRow("array") << QByteArray("[3]");
+        QTest::newRow("text among numbers") << QByteArray("{\"%1\": 3, \"b\": 0, \"c\": 7, \"d\": \"x\"}");
+        QTest::newRow("fraction") << QByteArray("{\"%1\": 3, \"b\": 1.5}");
+        QTest::newRow("beyond 64 bits") << QByteArray("{\"%1\": 3, \"b\": 1e30}");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void undecodableFileIsSetAside()
+    {
+        QFETCH(QByteArray, contents);
+        const QString rated = image(QStringLiteral("a.jpg"));
+        contents.replace("%1", rated.toUtf8());
+        writeStoreFile(contents);
+
+        RatingStore store(storePath());
+        QCOMPARE(store.rating(rated), 0);
+        QCOMPARE(readAll(storePath()), contents); // reading alone changes nothing
+
+        const QString other = image(QStringLiteral("b.jpg"));
+        store.setRating(2, {other});
+        QCOMPARE(storedObject(), QJsonObject({{other, 2}}));
+        const QStringList aside = setAsideFiles();
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readAll(QFileInfo(storePath()).dir().filePath(aside.first())), contents);
+
+        store.setRating(3, {other}); // set aside once, not on every save
+        QCOMPARE(setAsideFiles().size(), 1);
+    }
+
+    void membersOutside1To5AreDropped()
+    {
+        const QString three = image(QStringLiteral("three.jpg"));
+        const QString zero = image(QStringLiteral("zero.jpg"));
+        const QString seven = image(QStringLiteral("seven.jpg"));
+        writeStoreFile(QJsonDocument(QJsonObject({{three, 3}, {zero, 0}, {seven, 7}})).toJson());
+
+        RatingStore store(storePath());
+        QCOMPARE(store.rating(three), 3);
+        QCOMPARE(store.rating(zero), 0);
+        QCOMPARE(store.rating(seven), 0);
+
+        const QString other = image(QStringLiteral("other.jpg"));
+        store.setRating(1, {other});
+        QCOMPARE(storedObject(), QJsonObject({{three, 3}, {other, 1}}));
+        QVERIFY(setAsideFiles().isEmpty());
+    }
+
+    void setRatingClampsSavesAndMirrors_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("stars");
+        QTest::newRow("9 counts as 5") << 9 << 5;
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("0 clears") << 0 << 0;
+        QTest::newRow("below 0 clears") << -4 << 0;
+    }
+
+    void setRatingClampsSavesAndMirrors()
+    {
+        QFETCH(int, value);
+        QFETCH(int, stars);
+        const QString kept = image(QStringLiteral("kept.jpg"));
+        const QString changed = image(QStringLiteral("IMG_1.CR2"));
+        {
+            RatingStore store(storePath());
+            store.setRating(4, {kept, changed});
+            store.setRating(value, {changed});
+            QCOMPARE(store.rating(changed), stars);
+            store.waitForSidecarWrites();
+        }
+        const QJsonObject expected =
+            stars ? QJsonObject({{kept, 4}, {changed, stars}}) : QJsonObject({{kept, 4}});
+        QCOMPARE(storedObject(), expected);
+        const QString sidecar = m_dir->filePath(QStringLiteral("photos/IMG_1.xmp"));
+        QCOMPARE(readAll(sidecar), stars ? XMPSidecar::templateText(stars).toUtf8() : QByteArray());
+        QCOMPARE(QFile::exists(sidecar), stars > 0);
+
+        RatingStore reloaded(storePath());
+        QCOMPARE(reloaded.rating(changed), stars);
+        QCOMPARE(reloaded.rating(kept), 4);
+    }
+
+    void sidecarRatingIsCachedUntilCleared()
+    {
+        const QString photo = image(QStringLiteral("p.jpg"));
+        const QString sidecar = m_dir->filePath(QStringLiteral("photos/p.xmp"));
+        const QString pinned = image(QStringLiteral("pinned.jpg"));
+        QVERIFY(TestSupport::writeFile(sidecar, XMPSidecar::templateText(4).toUtf8()));
+        QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/pinned.xmp")),
+                                       XMPSidecar::templateText(5).toUtf8()));
+        writeStoreFile(QJsonDocument(QJsonObject({{pinned, 2}})).toJson());
+
+        RatingStore store(storePath());
+        QCOMPARE(store.rating(photo), 4);
+        QCOMPARE(store.rating(pinned), 2); // the ratings file wins over the sidecar
+
+        QVERIFY(TestSupport::writeFile(sidecar, XMPSidecar::templateText(2).toUtf8()));
+        QCOMPARE(store.rating(photo), 4);
+        store.clearSidecarCache();
+        QCOMPARE(store.rating(photo), 2);
+    }
+
+    void clearedImageReadsZeroWithoutSidecarRead()
+    {
+        const QString photo = image(QStringLiteral("p.jpg"));
+        const QString sidecar = m_dir->filePath(QStringLiteral("photos/p.xmp"));
+        const QByteArray foreign = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                                   "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/></rdf:RDF></x:xmpmeta>";
+        QVERIFY(TestSupport::writeFile(sidecar, foreign));
+
+        RatingStore store(storePath());
+        QCOMPARE(store.rating(photo), 4);
+        store.setRating(0, {photo});
+        QCOMPARE(store.rating(photo), 0);
+        store.waitForSidecarWrites();
+        QCOMPARE(XMPSidecar::rating(QString::fromUtf8(readAll(sidecar))), std::nullopt);
+
+        // Another program puts the rating back: seen only after the next folder load.
+        QVERIFY(TestSupport::writeFile(sidecar, foreign));
+        QCOMPARE(store.rating(photo), 0);
+        store.clearSidecarCache();
+        QCOMPARE(store.rating(photo), 4);
+        QCOMPARE(storedObject(), QJsonObject());
+    }
+
+    void symbolicLinksShareOneEntry()
+    {
+        const QString target = image(QStringLiteral("a.jpg"));
+        const QString link = m_dir->filePath(QStringLiteral("photos/link.jpg"));
+        QVERIFY(QFile::link(target, link));
+
+        RatingStore store(storePath());
+        store.setRating(3, {link});
+        QCOMPARE(store.rating(target), 3);
+        store.setRating(5, {target});
+        QCOMPARE(store.rating(link), 5);
+        QCOMPARE(storedObject(), QJsonObject({{target, 5}}));
+
+        // The sidecar lies beside the name the caller used.
+        store.waitForSidecarWrites();
+        QCOMPARE(readAll(m_dir->filePath(QStringLiteral("photos/link.xmp"))), XMPSidecar::templateText(3).toUtf8());
+        QCOMPARE(readAll(m_dir->filePath(QStringLiteral("photos/a.xmp"))), XMPSidecar::templateText(5).toUtf8());
+    }
+
+    void firstChangeCreatesFolderAndEmptyListRewritesFile()
+    {
+        QVERIFY(!QFileInfo::exists(QFileInfo(storePath()).absolutePath()));
+        const QString photo = image(QStringLiteral("p.jpg"));
+        RatingStore store(storePath());
+        store.setRating(2, {photo});
+        const QByteArray saved = readAll(storePath());
+        QCOMPARE(storedObject(), QJsonObject({{photo, 2}}));
+
+        QVERIFY(QFile::remove(storePath()));
+        store.setRating(3, {});
+        QCOMPARE(readAll(storePath()), saved);
+        store.waitForSidecarWrites();
+        QCOMPARE(QDir(m_dir->filePath(QStringLiteral("photos"))).entryList({QStringLiteral("*.xmp")}),
+                 QStringList({QStringLiteral("p.xmp")}));
+    }
+
+    void rawAndJpegEditTheirSharedSidecarInOrder()
+    {
+        const QString raw = image(QStringLiteral("IMG_7.CR2"));
+        const QString jpeg = image(QStringLiteral("IMG_7.JPG"));
+        const QString sidecar = m_dir->filePath(QStringLiteral("photos/IMG_7.xmp"));
+        RatingStore store(storePath());
+
+        store.setRating(5, {raw, jpeg});
+        store.setRating(0, {jpeg});
+        store.setRating(2, {raw});
+        store.waitForSidecarWrites();
+        QCOMPARE(readAll(sidecar), XMPSidecar::templateText(2).toUtf8());
+
+        const QByteArray foreign = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                                   "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Label=\"Red\"/></rdf:RDF></x:xmpmeta>";
+        QVERIFY(TestSupport::writeFile(sidecar, foreign));
+        store.setRating(3, {raw});
+        store.setRating(0, {jpeg});
+        store.waitForSidecarWrites();
+        QCOMPARE(readAll(sidecar), foreign);
+        QCOMPARE(storedObject(), QJsonObject({{raw, 3}}));
+    }
+
+    void nonUtf8SidecarIsNeverTouched()
+    {
+        const QString photo = image(QStringLiteral("p.jpg"));
+        const QString sidecar = m_dir->filePath(QStringLiteral("photos/p.xmp"));
+        const QByteArray latin1 = "<rdf:Description xmp:Rating=\"4\" dc:creator=\"J\xF6rg\"/>";
+        QVERIFY(TestSupport::writeFile(sidecar, latin1));
+
+        RatingStore store(storePath());
+        QCOMPARE(store.rating(photo), 0);
+        store.setRating(3, {photo});
+        store.waitForSidecarWrites();
+        QCOMPARE(readAll(sidecar), latin1);
+        QCOMPARE(storedObject(), QJsonObject({{photo, 3}}));
+
+        store.setRating(0, {photo});
+        store.waitForSidecarWrites();
+        QCOMPARE(readAll(sidecar), latin1);
+    }
+
+    void killedWhileSavingLeavesWholeFiles()
+    {
+        const QString root = m_dir->path();
+        QVERIFY(QDir(root).mkpath(QStringLiteral("photos")));
+        QList<QString> images;
+        for (int i = 0; i < loopImageCount; ++i) {
+            QVERIFY(TestSupport::writeFile(loopImage(root, i)));
+            images.append(QFileInfo(loopImage(root, i)).canonicalFilePath());
+        }
+        QList<QByteArray> templates;
+        for (int stars = 1; stars <= 5; ++stars)
+            templates.append(XMPSidecar::templateText(stars).toUtf8());
+
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {saveLoopArgument, root});
+            QVERIFY(child.waitForReadyRead(10000));
+            QTest::qWait(20 + attempt * 23);
+            child.kill();
+            QVERIFY(child.waitForFinished(10000));
+
+            // Every save holds all images at one value: a mixture or a parse error means a torn file.
+            QJsonParseError error;
+            const QJsonObject saved = QJsonDocument::fromJson(readAll(loopStorePath(root)), &error).object();
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            QCOMPARE(saved.size(), loopImageCount);
+            const int value = saved.value(images.first()).toInt();
+            QVERIFY(value >= 1 && value <= 5);
+            for (const QString& path : images)
+                QCOMPARE(saved.value(path).toInt(), value);
+
+            for (int i = 0; i < loopImageCount; ++i) {
+                const QString sidecar = XMPSidecar::location(loopImage(root, i));
+                if (QFile::exists(sidecar))
+                    QVERIFY2(templates.contains(readAll(sidecar)), qPrintable(sidecar));
+            }
+        }
+        RatingStore survivor(loopStorePath(root));
+        QVERIFY(survivor.rating(images.last()) >= 1);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == saveLoopArgument)
+        return runSaveLoop(app.arguments().value(2));
+    TestRatingStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_RatingStore.moc"

@@ -1,0 +1,216 @@
+#include "thumbnails/ThumbnailProvider.h"
+
+#include "TestSupport.h"
+#include "platform/DisplayScale.h"
+
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A stand-in generator: counts its calls, can be held at a gate, and makes
+// nothing for files whose name says "broken".
+struct TestSource {
+    std::atomic<int> calls = 0;
+    QSemaphore* gate = nullptr;
+
+    ThumbnailProvider::Source source()
+    {
+        return [this](const QString& path, int bucket, double) -> std::optional<QImage> {
+            ++calls;
+            if (gate)
+                gate->acquire();
+            if (path.contains(QLatin1String("broken")))
+                return std::nullopt;
+            QImage image(bucket, bucket / 2, QImage::Format_RGB32);
+            image.fill(Qt::magenta);
+            return image;
+        };
+    }
+};
+
+ThumbnailProvider::Source nothing()
+{
+    return [](const QString&, int, double) -> std::optional<QImage> { return std::nullopt; };
+}
+
+int currentBand() { return DisplayScale::band(DisplayScale::current()); }
+
+} // namespace
+
+class ThumbnailProviderTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_dir;
+
+    ThumbnailDiskCache diskCache(qsizetype maxCount = ThumbnailDiskCache::defaultMaxCount) const
+    {
+        return ThumbnailDiskCache(m_dir, ThumbnailDiskCache::defaultMaxBytes, maxCount,
+                                  ThumbnailDiskCache::defaultMaxAge);
+    }
+
+    // Requests and waits for the answer on the main thread.
+    static QImage fetch(ThumbnailProvider& provider, const QString& url, int bucket, qint64 stamp)
+    {
+        bool answered = false;
+        QImage result;
+        provider.requestThumbnail(url, bucket, stamp, [&](const QImage& image) {
+            answered = true;
+            result = image;
+        });
+        [&] { QTRY_VERIFY(answered); }();
+        return result;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = m_root.path() + QStringLiteral("/thumbnails");
+        QDir(m_dir).removeRecursively();
+    }
+
+    void memoryHitIsAnsweredLaterOnTheMainThread()
+    {
+        TestSource generator;
+        ThumbnailProvider provider(diskCache(), generator.source(), nothing());
+        const QImage first = fetch(provider, QStringLiteral("/p/a.jpg"), 96, 1);
+        QCOMPARE(first.size(), QSize(96, 48));
+        QCOMPARE(provider.cachedThumbnail(QStringLiteral("/p/a.jpg"), 96, 1).cacheKey(), first.cacheKey());
+
+        bool answered = false;
+        QThread* thread = nullptr;
+        provider.requestThumbnail(QStringLiteral("/p/a.jpg"), 96, 1, [&](const QImage& image) {
+            answered = true;
+            thread = QThread::currentThread();
+            QCOMPARE(image.cacheKey(), first.cacheKey());
+        });
+        QVERIFY(!answered);
+        QTRY_VERIFY(answered);
+        QCOMPARE(thread, QCoreApplication::instance()->thread());
+        QCOMPARE(generator.calls.load(), 1);
+    }
+
+    void concurrentRequestsShareOneGeneration()
+    {
+        QSemaphore gate;
+        TestSource generator;
+        generator.gate = &gate;
+        ThumbnailProvider provider(diskCache(), generator.source(), nothing());
+
+        QList<int> order;
+        QList<qint64> images;
+        for (int i = 0; i < 3; ++i) {
+            provider.requestThumbnail(QStringLiteral("/p/a.jpg"), 176, 5, [&, i](const QImage& image) {
+                order << i;
+                images << image.cacheKey();
+            }, i == 1 ? ThumbnailProvider::Priority::visible : ThumbnailProvider::Priority::prefetch);
+        }
+        QTRY_COMPARE(generator.calls.load(), 1);
+        gate.release(3);
+        QTRY_COMPARE(order.size(), 3);
+        QCOMPARE(order, (QList<int>{0, 1, 2}));
+        QVERIFY(images[0] != 0 && images[1] == images[0] && images[2] == images[0]);
+        provider.waitForIdle();
+        QCOMPARE(generator.calls.load(), 1); // the promoted copy of the work found it claimed
+    }
+
+    void failuresAreRememberedPerFileVersion()
+    {
+        const QString broken = m_root.path() + QStringLiteral("/broken.jpg");
+        QVERIFY(TestSupport::writeFile(broken, "\xff\xd8\xff\xe0 truncated"));
+        TestSource generator;
+        std::atomic<int> decodes = 0;
+        ThumbnailProvider provider(diskCache(), generator.source(), [&](const QString& path, int bucket, double scale) {
+            ++decodes;
+            return ThumbnailProvider::imageIOThumbnail(path, bucket, scale);
+        });
+
+        QVERIFY(fetch(provider, broken, 96, 7).isNull());
+        QCOMPARE(generator.calls.load(), 1);
+        QCOMPARE(decodes.load(), 1);
+
+        QVERIFY(fetch(provider, broken, 352, 7).isNull());
+        QCOMPARE(generator.calls.load(), 1);
+        QCOMPARE(decodes.load(), 1);
+
+        QVERIFY(fetch(provider, broken, 352, 8).isNull()); // modified: tried again
+        QCOMPARE(generator.calls.load(), 2);
+        QCOMPARE(decodes.load(), 2);
+        provider.waitForIdle();
+        QCOMPARE(diskCache().stats().fileCount, 0);
+    }
+
+    void fallbackImageIsCachedLikeAGeneratedOne()
+    {
+        const QString file = m_root.path() + QStringLiteral("/wide.png");
+        QImage source(1000, 500, QImage::Format_RGB32);
+        source.fill(Qt::darkGreen);
+        QVERIFY(source.save(file));
+
+        ThumbnailProvider provider(diskCache(), nothing(), &ThumbnailProvider::imageIOThumbnail);
+        const QImage image = fetch(provider, file, 128, 3);
+        const int maxPixels = static_cast<int>(DisplayScale::current() * 128);
+        QCOMPARE(image.size(), QSize(maxPixels, maxPixels / 2));
+        QVERIFY(!provider.cachedThumbnail(file, 128, 3).isNull());
+        provider.waitForIdle();
+        QCOMPARE(diskCache().image({file, 128, currentBand(), 3}).size(), image.size());
+    }
+
+    void diskHitNeedsNoGeneration()
+    {
+        TestSource first;
+        {
+            ThumbnailProvider provider(diskCache(), first.source(), nothing());
+            fetch(provider, QStringLiteral("/p/a.jpg"), 256, 9);
+        }
+        TestSource second;
+        ThumbnailProvider provider(diskCache(), second.source(), nothing());
+        QCOMPARE(fetch(provider, QStringLiteral("/p/a.jpg"), 256, 9).size(), QSize(256, 128));
+        QCOMPARE(second.calls.load(), 0);
+    }
+
+    void everyFiveHundredthStoreTrimsTheDiskCache()
+    {
+        TestSource generator;
+        ThumbnailProvider provider(diskCache(10), generator.source(), nothing());
+        provider.waitForIdle(); // the start-up cleanup
+        const auto requestRange = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                provider.requestThumbnail(QStringLiteral("/p/%1.jpg").arg(i), 96, 1, [](const QImage&) {});
+            provider.waitForIdle();
+        };
+        requestRange(0, 499);
+        QCOMPARE(diskCache().stats().fileCount, 499);
+        requestRange(499, 500);
+        QCOMPARE(diskCache().stats().fileCount, 10);
+        requestRange(500, 999); // the count started again at 0
+        QCOMPARE(diskCache().stats().fileCount, 509);
+    }
+
+    void cleanDiskCacheReportsOnTheMainThread()
+    {
+        TestSource generator;
+        ThumbnailProvider provider(diskCache(2), generator.source(), nothing());
+        for (int i = 0; i < 5; ++i)
+            fetch(provider, QStringLiteral("/p/%1.jpg").arg(i), 96, 1);
+        provider.waitForIdle();
+        const qint64 bytes = diskCache().stats().totalBytes;
+
+        bool answered = false;
+        provider.cleanDiskCache([&](ThumbnailDiskCache::CleanupResult result, ThumbnailDiskCache::Stats stats) {
+            answered = true;
+            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+            QCOMPARE(result.deletedCount, 3);
+            QCOMPARE(stats.fileCount, 2);
+            QCOMPARE(result.freedBytes + stats.totalBytes, bytes);
+        });
+        QTRY_VERIFY(answered);
+    }
+};
+
+QTEST_MAIN(ThumbnailProviderTest)
+#include "tst_thumbnailprovider.moc"
