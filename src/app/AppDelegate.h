@@ -2,6 +2,8 @@
 
 #include "LongJob.h"
 
+#include "grid/GridDataSource.h"
+
 #include "library/DateGrouper.h"
 #include "library/GridIndexMap.h"
 #include "library/ImageItem.h"
@@ -32,10 +34,12 @@ class DropView;
 class MainWindow;
 class RatingStore;
 class SegmentedControl;
+class GridCollectionView;
+class QGridLayout;
 
 // The application controller: owns the browsing state and the window, and turns
 // every user command into changes of both. Main thread only.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public GridDataSource {
     Q_OBJECT
 
 public:
@@ -108,6 +112,36 @@ public:
     QString footerText() const;
     SelectionNavigator selectionNavigator;
 
+    // ---- Grid: data source, selection commands and thumbnail size
+    //      (AppDelegateCollection.cpp, AppDelegateSelection.cpp) ----
+    enum class PinchState { began, changed, ended, other };
+
+    qsizetype numberOfSections() const override;
+    qsizetype numberOfItems(qsizetype section) const override;
+    QString headerTitle(qsizetype section) const override;
+    int headerHeight(qsizetype section) const override;
+    void configureCell(ImageCell& cell, const GridIndexPath& path) override;
+    void prefetch(const QList<GridIndexPath>& paths) override;
+    QMimeData* dragData(const QList<GridIndexPath>& paths) override;
+
+    void selectionDidChangeExternally();
+    QList<ImageItem> selectedItems() const;
+    std::optional<qsizetype> currentFlatSelection() const;
+    void moveSelection(int delta, bool extending);
+    void selectAll();
+    void revealInFinder();
+    void copySelectedFiles();
+    void applyRating(int rating);
+    void applyRating(int rating, const QList<QString>& urls);
+    void sizeSliderChanged();
+    void zoomIn();
+    void zoomOut();
+    // `magnification` is the gesture's total since it began (0 = unchanged).
+    void handlePinch(PinchState state, qreal magnification);
+    int currentBucket() const;
+    GridCollectionView* collectionView() const { return m_collectionView; }
+    // ---- end of the grid block ----
+
     // Called with true when a deferred quit may go ahead, false when it was refused.
     std::function<void(bool)> replyToApplicationShouldTerminate;
 
@@ -131,6 +165,11 @@ private:
     void setSortSegment();
 
     void refreshAfterChange(const QSet<QString>& selection);
+
+    // Grid (AppDelegateCollection.cpp): builds the grid into the pane and wires its callbacks.
+    void buildGrid(QGridLayout* paneLayout);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QList<qsizetype> selectedFlatIndexes() const;
     void pickSortKey(SortKey key);
 
     MainWindow* m_window = nullptr;
@@ -145,6 +184,9 @@ private:
     QWidget* m_sidebarContainer = nullptr;
     QWidget* m_gridPane = nullptr;
     QPointer<QToolButton> m_exportButton;
+    GridCollectionView* m_collectionView = nullptr;
+    bool m_pinchFired = false;
+    qreal m_pinchMagnification = 0;
 
     QList<ImageItem> m_items;
     std::optional<QString> m_currentDirectory;

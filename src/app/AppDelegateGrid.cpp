@@ -1,10 +1,26 @@
 // How the controller reaches the grid's selection and contents.
 #include "AppDelegate.h"
 
-QSet<QString> AppDelegate::selectedURLs() const { return {}; }
+#include "grid/GridCollectionView.h"
 
-qsizetype AppDelegate::selectedCount() const { return 0; }
+QSet<QString> AppDelegate::selectedURLs() const
+{
+    QSet<QString> urls;
+    for (const qsizetype flat : selectedFlatIndexes())
+        urls.insert(m_visibleItems[flat].url);
+    return urls;
+}
 
-void AppDelegate::selectIndexPaths(const QList<GridIndexPath>&) {}
+qsizetype AppDelegate::selectedCount() const { return m_collectionView ? m_collectionView->selectedCount() : 0; }
 
-void AppDelegate::reloadGrid() {}
+void AppDelegate::selectIndexPaths(const QList<GridIndexPath>& paths)
+{
+    if (m_collectionView)
+        m_collectionView->setSelectedIndexPaths(paths);
+}
+
+void AppDelegate::reloadGrid()
+{
+    if (m_collectionView)
+        m_collectionView->reloadData();
+}

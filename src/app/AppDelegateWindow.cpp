@@ -120,6 +120,10 @@ QWidget* AppDelegate::toolbarItem(const QString& identifier)
         m_sizeSlider->setTickInterval(1);
         m_sizeSlider->setValue(std::clamp(m_defaults.integer(QStringLiteral("thumbBucket")).value_or(0), 0, 4));
         m_sizeSlider->setFixedWidth(110);
+        connect(m_sizeSlider, &QSlider::valueChanged, this, [self] {
+            if (self)
+                self->sizeSliderChanged();
+        });
         return labelled(m_sizeSlider, QStringLiteral("大小"));
     }
     if (identifier == ToolbarID::search) {
@@ -171,6 +175,7 @@ void AppDelegate::buildWindow()
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(0);
     gridLayout->setRowStretch(0, 1);
+    buildGrid(gridLayout);
 
     m_emptyLabel = new QLabel(QStringLiteral("将文件夹拖到这里\n或按 ⌘O 打开"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);

@@ -51,6 +51,7 @@ public:
     // Selection changes made through these do not call onSelectionChanged.
     QList<GridIndexPath> selectedIndexPaths() const; // grid order
     bool isSelected(const GridIndexPath& path) const { return m_selection.contains(path); }
+    qsizetype selectedCount() const { return m_selection.size(); }
     void setSelectedIndexPaths(const QList<GridIndexPath>& paths);
     void selectAll();
     // Scrolls the least distance that shows the whole item below its section header.

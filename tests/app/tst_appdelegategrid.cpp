@@ -1,0 +1,215 @@
+#include "AppDelegate.h"
+
+#include "grid/GridCollectionView.h"
+#include "ratings/RatingStore.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QSettings>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
+
+QList<GridIndexPath> flatPaths(const AppDelegate& delegate, const QList<qsizetype>& flats)
+{
+    QList<GridIndexPath> paths;
+    for (const qsizetype flat : flats)
+        paths.append(*delegate.indexMap().indexPath(flat));
+    return paths;
+}
+
+QList<qsizetype> selectedFlats(const AppDelegate& delegate)
+{
+    QList<qsizetype> flats;
+    for (const GridIndexPath& path : delegate.collectionView()->selectedIndexPaths())
+        flats.append(*delegate.indexMap().flatIndex(path));
+    return flats;
+}
+
+} // namespace
+
+// Ten files img0.jpg … img9.jpg: four dated two days ago, six today, so a date
+// sort shows sections of 4 and 6 items (flat 0–3 and 4–9).
+class AppDelegateGridTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_folder;
+    std::unique_ptr<AppDelegate> m_delegate;
+
+    AppDelegate& open(int sortKey)
+    {
+        settings().setValue(QStringLiteral("sortKey"), sortKey);
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->applicationDidFinishLaunching({m_folder});
+        AppDelegate& delegate = *m_delegate;
+        const bool loaded = QTest::qWaitFor([&] {
+            return delegate.items().size() == 10 && !delegate.footerText().startsWith(QLatin1String("正在扫描"));
+        });
+        if (!loaded)
+            qFatal("the test folder did not load");
+        return delegate;
+    }
+
+    void select(AppDelegate& delegate, const QList<qsizetype>& flats)
+    {
+        delegate.collectionView()->setSelectedIndexPaths(flatPaths(delegate, flats));
+        delegate.selectionDidChangeExternally(); // as a mouse change does
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_folder = m_root.path() + QStringLiteral("/Shoot");
+        QDir().mkpath(m_folder);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < 10; ++i) {
+            const QString path = m_folder + QStringLiteral("/img%1.jpg").arg(i);
+            QVERIFY(TestSupport::writeFile(path));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(i < 4 ? now.addDays(-2).addSecs(i) : now.addSecs(-100 + i), QFileDevice::FileModificationTime));
+        }
+    }
+
+    void init() { settings().clear(); }
+    void cleanup() { m_delegate.reset(); }
+
+    void headerHeightsFollowTheSortKey()
+    {
+        AppDelegate& byName = open(0);
+        QCOMPARE(byName.numberOfSections(), 1);
+        QCOMPARE(byName.headerHeight(0), 0);
+        AppDelegate& byDate = open(1);
+        QCOMPARE(byDate.numberOfSections(), 2);
+        QCOMPARE(byDate.headerHeight(0), 30);
+        QCOMPARE(byDate.headerHeight(1), 30);
+        QCOMPARE(byDate.headerHeight(2), 0);
+        QCOMPARE(byDate.headerTitle(1), QStringLiteral("今天"));
+        QCOMPARE(byDate.numberOfItems(1), 6);
+        QCOMPARE(byDate.numberOfItems(5), 0);
+    }
+
+    void arrowMovesRunInFlatOrder()
+    {
+        AppDelegate& delegate = open(1);
+        select(delegate, {3});
+        delegate.moveSelection(1, false);
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>{4}); // into the next section
+
+        select(delegate, {9});
+        delegate.moveSelection(1, false);
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>{9});
+
+        select(delegate, {});
+        delegate.moveSelection(-4, false);
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>{0});
+
+        select(delegate, {5});
+        delegate.moveSelection(-4, true);
+        delegate.moveSelection(-4, true);
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>({0, 1, 2, 3, 4, 5}));
+        QCOMPARE(delegate.selectionNavigator.anchor, 5);
+        QCOMPARE(delegate.selectionNavigator.focus, 0);
+
+        // Shift+Right after a click on 2, then a plain Right: one past the largest selected.
+        select(delegate, {2});
+        delegate.moveSelection(1, true);
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>({2, 3}));
+        QCOMPARE(delegate.selectionNavigator.anchor, 2);
+        QCOMPARE(delegate.selectionNavigator.focus, 3);
+        delegate.moveSelection(1, false);
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>{4});
+        QVERIFY(delegate.footerText().contains(QStringLiteral("已选 1 张")));
+    }
+
+    void dragAndCopyListFilesInFlatOrder()
+    {
+        AppDelegate& delegate = open(0);
+        const std::unique_ptr<QMimeData> drag(delegate.dragData(flatPaths(delegate, {7, 2, 5})));
+        QVERIFY(drag);
+        const QList<QUrl> expected{QUrl::fromLocalFile(m_folder + QStringLiteral("/img2.jpg")),
+                                   QUrl::fromLocalFile(m_folder + QStringLiteral("/img5.jpg")),
+                                   QUrl::fromLocalFile(m_folder + QStringLiteral("/img7.jpg"))};
+        QCOMPARE(drag->urls(), expected);
+        QVERIFY(!delegate.dragData({{3, 0}}));
+
+        select(delegate, {7, 2, 5});
+        delegate.copySelectedFiles();
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(copied->urls(), expected);
+        QCOMPARE(copied->data(QStringLiteral("x-special/gnome-copied-files")).split('\n').first(), QByteArray("copy"));
+    }
+
+    void zoomStopsAtTheEndsWithoutWriting()
+    {
+        AppDelegate& delegate = open(0);
+        auto* slider = delegate.window()->findChild<QSlider*>();
+        QVERIFY(slider);
+        QCOMPARE(slider->value(), 0);
+        delegate.zoomOut();
+        QVERIFY(!settings().contains(QStringLiteral("thumbBucket")));
+
+        delegate.zoomIn();
+        QCOMPARE(settings().value(QStringLiteral("thumbBucket")).toInt(), 1);
+        QCOMPARE(delegate.collectionView()->itemSize(), QSize(138, 158));
+
+        slider->setValue(4);
+        settings().remove(QStringLiteral("thumbBucket"));
+        delegate.zoomIn();
+        QCOMPARE(slider->value(), 4);
+        QVERIFY(!settings().contains(QStringLiteral("thumbBucket")));
+        QCOMPARE(delegate.collectionView()->itemSize(), QSize(362, 382));
+    }
+
+    void pinchChangesOneStepPerGesture()
+    {
+        AppDelegate& delegate = open(0);
+        auto* slider = delegate.window()->findChild<QSlider*>();
+        slider->setValue(2);
+        using State = AppDelegate::PinchState;
+        delegate.handlePinch(State::began, 0);
+        delegate.handlePinch(State::changed, 0.3);
+        QCOMPARE(slider->value(), 2);
+        delegate.handlePinch(State::changed, 0.5);
+        delegate.handlePinch(State::changed, 1.2);
+        delegate.handlePinch(State::changed, -0.6); // back out within the same gesture
+        delegate.handlePinch(State::ended, -0.6);
+        QCOMPARE(slider->value(), 3);
+
+        delegate.handlePinch(State::began, 0);
+        delegate.handlePinch(State::ended, -0.35);
+        QCOMPARE(slider->value(), 2);
+    }
+
+    void ratingKeepsTheSelectionOnItsFiles()
+    {
+        settings().setValue(QStringLiteral("onlyRated"), true);
+        AppDelegate& delegate = open(0);
+        QCOMPARE(delegate.visibleItems().size(), 0);
+        delegate.toggleOnlyRated();
+        QCOMPARE(delegate.visibleItems().size(), 10);
+        select(delegate, {1, 4, 8});
+        delegate.applyRating(3);
+        QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img4.jpg")), 3);
+
+        delegate.toggleOnlyRated();
+        QCOMPARE(delegate.visibleItems().size(), 3);
+        QCOMPARE(delegate.selectedItems().size(), 3);
+        // Clearing them empties the grid, and nothing else becomes selected.
+        delegate.applyRating(0);
+        QCOMPARE(delegate.visibleItems().size(), 0);
+        QVERIFY(delegate.selectedItems().isEmpty());
+        QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img1.jpg")), 0);
+    }
+};
+
+QTEST_MAIN(AppDelegateGridTest)
+#include "tst_appdelegategrid.moc"
