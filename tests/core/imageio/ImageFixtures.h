@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QMap>
 #include <QString>
 
 #include <exiv2/exiv2.hpp>
 
 #include <functional>
+
+#include "TestSupport.h"
 
 // Image files made by the tests: pictures with recognisable quadrants, written
 // with our own writers, and EXIF added with exiv2.
@@ -81,6 +84,24 @@ inline void setCompleteExif(Exiv2::ExifData& data)
 inline bool writeJpeg(const QString& path, const QImage& image)
 {
     return ImageWriter::writeJPEG(image, path, ImageWriter::exportQuality);
+}
+
+// The rows of the corpus's expected.tsv, keyed by column; "-" cells are empty.
+inline QList<QMap<QString, QString>> expectedCorpusRows()
+{
+    QList<QMap<QString, QString>> rows;
+    QFile table(TestSupport::corpusFile(QStringLiteral("expected.tsv")));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
+        return rows;
+    const QStringList header = QString::fromUtf8(table.readLine()).trimmed().split(QLatin1Char('\t'));
+    while (!table.atEnd()) {
+        const QStringList cells = QString::fromUtf8(table.readLine()).trimmed().split(QLatin1Char('\t'));
+        QMap<QString, QString> row;
+        for (qsizetype i = 0; i < header.size() && i < cells.size(); ++i)
+            row.insert(header[i], cells[i] == QLatin1String("-") ? QString() : cells[i]);
+        rows.append(row);
+    }
+    return rows;
 }
 
 } // namespace ImageFixtures

@@ -201,6 +201,9 @@ private slots:
 
     void noCaseAllocatedGigabytes()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's shadow memory and quarantine inflate the resident size");
+#endif
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         const double peakMb = usage.ru_maxrss / 1024.0;

@@ -169,15 +169,10 @@ private slots:
     void corpusFilesOpenReportAndTurnUpright()
     {
         LUMETTA_REQUIRE_CORPUS();
-        QFile table(TestSupport::corpusFile(QStringLiteral("expected.tsv")));
-        QVERIFY(table.open(QIODevice::ReadOnly | QIODevice::Text));
-        const QStringList header = QString::fromUtf8(table.readLine()).trimmed().split(QLatin1Char('\t'));
+        const QList<QMap<QString, QString>> rows = ImageFixtures::expectedCorpusRows();
+        QVERIFY(!rows.isEmpty());
         int checked = 0;
-        while (!table.atEnd()) {
-            const QStringList cells = QString::fromUtf8(table.readLine()).trimmed().split(QLatin1Char('\t'));
-            QMap<QString, QString> row;
-            for (qsizetype i = 0; i < header.size() && i < cells.size(); ++i)
-                row.insert(header[i], cells[i]);
+        for (const QMap<QString, QString>& row : rows) {
             const QString name = row.value("file");
             const QString file = TestSupport::corpusFile(name);
             // Stubs and cut files have no pixels to show; they only must not crash.

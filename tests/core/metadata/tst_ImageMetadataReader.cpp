@@ -254,14 +254,9 @@ private slots:
         // exiv2 cannot read these files' EXIF (damaged CR3 boxes, X3F, Contax RAW).
         const QStringList unreadable = {"canon_eosm50_stub.cr3", "canon_eos_r_truncated.cr3", "sigma_sd10_stub.x3f",
                                         "contax_n_digital_stub.raw"};
-        QFile table(TestSupport::corpusFile(QStringLiteral("expected.tsv")));
-        QVERIFY(table.open(QIODevice::ReadOnly | QIODevice::Text));
-        const QStringList header = QString::fromUtf8(table.readLine()).trimmed().split(QLatin1Char('\t'));
-        while (!table.atEnd()) {
-            const QStringList cells = QString::fromUtf8(table.readLine()).trimmed().split(QLatin1Char('\t'));
-            QMap<QString, QString> row;
-            for (qsizetype i = 0; i < header.size() && i < cells.size(); ++i)
-                row.insert(header[i], cells[i] == QLatin1String("-") ? QString() : cells[i]);
+        const QList<QMap<QString, QString>> rows = ImageFixtures::expectedCorpusRows();
+        QVERIFY(!rows.isEmpty());
+        for (const QMap<QString, QString>& row : rows) {
             const QString name = row.value("file");
             if (unreadable.contains(name))
                 continue;
