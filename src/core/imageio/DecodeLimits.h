@@ -10,7 +10,7 @@
 namespace DecodeLimits {
 
 // A source claiming more pixels than this is refused before any pixel is decoded.
-constexpr std::int64_t maxSourcePixels = 300'000'000;
+constexpr std::int64_t maxSourcePixels = 200'000'000;
 
 // Working memory one decoder may hold (libjpeg coefficient buffers, Qt readers).
 constexpr std::size_t maxDecoderBytes = 768u * 1024u * 1024u;

@@ -82,7 +82,7 @@ std::optional<QImage> decode(const QString& path)
     return decodeHandle(primary->handle.get());
 }
 
-std::optional<QImage> thumbnailItem(const QString& path, int minLongSide)
+std::optional<QImage> thumbnailItem(const QString& path, int minShortSide)
 {
     const std::optional<Primary> primary = openPrimary(path);
     if (!primary || heif_image_handle_get_number_of_thumbnails(primary->handle.get()) < 1)
@@ -93,7 +93,7 @@ std::optional<QImage> thumbnailItem(const QString& path, int minLongSide)
         || heif_image_handle_get_thumbnail(primary->handle.get(), id, &thumbnail).code || !thumbnail)
         return std::nullopt;
     const Handle handle(thumbnail);
-    if (std::max(heif_image_handle_get_width(thumbnail), heif_image_handle_get_height(thumbnail)) < minLongSide)
+    if (std::min(heif_image_handle_get_width(thumbnail), heif_image_handle_get_height(thumbnail)) < minShortSide)
         return std::nullopt;
     return decodeHandle(thumbnail);
 }

@@ -16,8 +16,8 @@ std::optional<QSize> storedSize(const QString& path);
 // The primary image, upright, at full size.
 std::optional<QImage> decode(const QString& path);
 
-// The primary image's thumbnail item, upright, when its longer side reaches
-// `minLongSide`; absent otherwise.
-std::optional<QImage> thumbnailItem(const QString& path, int minLongSide);
+// The primary image's thumbnail item, upright, when its shorter side reaches
+// `minShortSide`; absent otherwise.
+std::optional<QImage> thumbnailItem(const QString& path, int minShortSide);
 
 } // namespace HeifCodec

@@ -83,6 +83,11 @@ bool run(QByteArrayView data, int minLongSide, QSize* headerSize, QImage* image)
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX; // BGRX in memory is QImage's RGB32
     info.scale_num = unsigned(scaleNumerator(*headerSize, minLongSide));
     info.scale_denom = 8;
+    if (info.scale_num < 8) {
+        // The image is downscaled afterwards anyway; the exact paths buy nothing visible.
+        info.dct_method = JDCT_IFAST;
+        info.do_fancy_upsampling = FALSE;
+    }
     jpeg_start_decompress(&info);
     *image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     if (image->isNull()) {

@@ -1,11 +1,13 @@
 #include "imageio/RawCodec.h"
 
 #include "imageio/DecodeLimits.h"
+#include "imageio/ImageScaling.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/Orientation.h"
 
 #include <QFile>
 
+#include <climits>
 #include <memory>
 
 #include <libraw/libraw.h>
@@ -96,7 +98,7 @@ std::optional<QImage> develop(const QString& path, int minLongSide)
     return image;
 }
 
-std::optional<QImage> embeddedPreview(const QString& path, int minLongSide)
+std::optional<QImage> embeddedPreview(const QString& path, int minShortSide)
 {
     const std::unique_ptr<LibRaw> raw = openRaw(path);
     if (!raw || raw->unpack_thumb() != LIBRAW_SUCCESS)
@@ -104,6 +106,8 @@ std::optional<QImage> embeddedPreview(const QString& path, int minLongSide)
     const libraw_thumbnail_t& thumbnail = raw->imgdata.thumbnail;
     std::optional<QImage> image;
     if (thumbnail.tformat == LIBRAW_THUMBNAIL_JPEG && thumbnail.thumb && thumbnail.tlength > 0) {
+        const QSize size(thumbnail.twidth, thumbnail.theight);
+        const int minLongSide = size.isEmpty() ? 0 : ImageScaling::longSideCovering(size, minShortSide, INT_MAX);
         image = JpegCodec::decode(QByteArrayView(thumbnail.thumb, thumbnail.tlength), minLongSide);
     } else if (thumbnail.tformat == LIBRAW_THUMBNAIL_BITMAP) {
         int error = LIBRAW_SUCCESS;

@@ -17,8 +17,8 @@ std::optional<QSize> developedSize(const QString& path);
 // (0: full size). Absent when the file does not develop.
 std::optional<QImage> develop(const QString& path, int minLongSide);
 
-// The camera's embedded preview, upright, decoded at the smallest DCT scale that
-// covers `minLongSide`. Absent when there is none or it does not decode.
-std::optional<QImage> embeddedPreview(const QString& path, int minLongSide);
+// The camera's embedded preview, upright, decoded at the smallest DCT scale whose
+// shorter side still covers `minShortSide`. Absent when there is none or it does not decode.
+std::optional<QImage> embeddedPreview(const QString& path, int minShortSide);
 
 } // namespace RawCodec

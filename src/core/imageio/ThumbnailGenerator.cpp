@@ -22,8 +22,7 @@ QImage covering(const QImage& image, int side)
 std::optional<QImage> fromEmbeddedImage(const ImageSource& source, int side)
 {
     // A preview or thumbnail item is used only when it covers the cell; else the
-    // full image is worth its cost. Its longer side must reach `side` at least,
-    // the shorter side is checked once its shape is known.
+    // full image is worth its cost.
     std::optional<QImage> image;
     if (source.format() == ImageFormat::raw)
         image = RawCodec::embeddedPreview(source.path(), side);

@@ -1,0 +1,228 @@
+#include "ImageFixtures.h"
+#include "TestSupport.h"
+
+#include "imageio/ImageSource.h"
+#include "imageio/ThumbnailGenerator.h"
+#include "metadata/ImageMetadataReader.h"
+
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+// Broken, cut and hostile files: every operation returns absent or a bounded
+// result, and none crashes, hangs or allocates gigabytes.
+class DamagedFilesTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString file = m_dir.filePath(name);
+        if (!TestSupport::writeFile(file, bytes))
+            qFatal("cannot write fixture %s", qPrintable(file));
+        return file;
+    }
+
+    static QByteArray encoded(const QImage& image, const char* format)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(image))
+            qFatal("cannot encode %s", format);
+        return bytes;
+    }
+
+    static QByteArray jpegBytes()
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ImageFixtures::quadrants(640, 480).save(&buffer, "jpeg", 85);
+        return bytes;
+    }
+
+    static QByteArray corpusBytes(const QString& name)
+    {
+        QFile file(TestSupport::corpusFile(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Every entry point on one file; a thumbnail that comes back is bounded.
+    static void exercise(const QString& file)
+    {
+        if (const std::optional<ImageSource> source = ImageSource::open(file)) {
+            (void)source->properties();
+            if (const std::optional<QImage> thumbnail = source->thumbnail(300))
+                QVERIFY2(std::max(thumbnail->width(), thumbnail->height()) <= 300, qPrintable(file));
+            (void)source->image();
+        }
+        if (const std::optional<QImage> generated = ThumbnailGenerator::generate(file, 128, 2.0))
+            QVERIFY2(std::min(generated->width(), generated->height()) <= 256 * 4, qPrintable(file));
+        (void)ImageMetadataReader::captureDate(file);
+        QVERIFY(!ImageMetadataReader::read(file).isEmpty());
+    }
+
+    // Valid files of every format we can make or find; the corpus adds HEIF, AVIF, JPEG XL and RAW.
+    QList<std::pair<QString, QByteArray>> validFiles()
+    {
+        const QImage picture = ImageFixtures::quadrants(320, 240);
+        QList<std::pair<QString, QByteArray>> files = {
+            {"jpg", jpegBytes()},
+            {"png", encoded(picture, "png")},
+            {"bmp", encoded(picture, "bmp")},
+            {"tif", encoded(picture, "tiff")},
+            {"webp", encoded(picture, "webp")},
+        };
+        const char* corpusNames[] = {"cogs_animated.gif", "nikon_d5300_stonehenge.heic", "fox_8bit_420.avif",
+                                     "nikon_d1x_reagan.jxl", "bicycles_codestream.jxl", "canon_eos30d_IMG_5952.cr2",
+                                     "nikon_d70_stub.nef", "fujifilm_s5pro_stub.raf", "canon_eosm50_stub.cr3"};
+        for (const char* name : corpusNames) {
+            const QByteArray bytes = corpusBytes(QString::fromLatin1(name));
+            if (!bytes.isEmpty())
+                files.append({QString::fromLatin1(name).section(QLatin1Char('.'), -1), bytes});
+        }
+        return files;
+    }
+
+private slots:
+    void zeroByteFilesAreNotImages_data()
+    {
+        QTest::addColumn<QString>("extension");
+        for (const char* extension : {"jpg", "png", "gif", "bmp", "webp", "tif", "heic", "avif", "jxl", "cr2", "nef", "dng", "raw"})
+            QTest::newRow(extension) << QString::fromLatin1(extension);
+    }
+
+    void zeroByteFilesAreNotImages()
+    {
+        QFETCH(QString, extension);
+        const QString file = write("empty." + extension, {});
+        QVERIFY(!ImageSource::open(file));
+        QVERIFY(!ThumbnailGenerator::generate(file, 128, 2.0));
+        QVERIFY(!ImageMetadataReader::captureDate(file));
+        QCOMPARE(ImageMetadataReader::read(file).last().value, QStringLiteral("无法读取该文件的元数据"));
+    }
+
+    void truncatedFilesOfEveryFormat()
+    {
+        for (const auto& [extension, bytes] : validFiles()) {
+            for (const qsizetype length : {qsizetype(1), qsizetype(8), qsizetype(40), qsizetype(200), bytes.size() / 3,
+                                           bytes.size() / 2, bytes.size() - 1}) {
+                const QString file = write(QStringLiteral("cut-%1-%2.%3").arg(extension).arg(length).arg(extension),
+                                           bytes.left(length));
+                exercise(file);
+            }
+        }
+    }
+
+    void randomBytesBehindSignatures()
+    {
+        // Seeded, so a failure can be repeated.
+        QRandomGenerator random(20240607);
+        const QList<QByteArray> signatures = {
+            {},
+            QByteArray("\xFF\xD8\xFF\xE0", 4),
+            QByteArray("\x89PNG\r\n\x1A\n", 8),
+            QByteArray("II*\0", 4),
+            QByteArray("MM\0*", 4),
+            QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24),
+            QByteArray("\0\0\0\x18" "ftypcrx \0\0\0\0crx isom", 24),
+            QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12),
+            QByteArray("\xFF\x0A", 2),
+            QByteArray("FUJIFILMCCD-RAW 0201"),
+            QByteArray("GIF89a"),
+            QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16),
+        };
+        for (qsizetype i = 0; i < signatures.size(); ++i) {
+            for (int round = 0; round < 4; ++round) {
+                QByteArray bytes = signatures[i];
+                QByteArray noise(4096 << round, Qt::Uninitialized);
+                random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+                bytes += noise;
+                exercise(write(QStringLiteral("random-%1-%2.jpg").arg(i).arg(round), bytes));
+            }
+        }
+    }
+
+    void absurdDimensionsAreRefusedBeforeDecoding_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+
+        // JPEG: the frame header claims 65535 × 65535 (4.3 gigapixels).
+        QByteArray jpeg = jpegBytes();
+        const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+        QVERIFY(sof > 0);
+        qToBigEndian<quint16>(0xFFFF, jpeg.data() + sof + 5);
+        qToBigEndian<quint16>(0xFFFF, jpeg.data() + sof + 7);
+        QTest::newRow("jpeg 65535x65535") << "bomb.jpg" << jpeg;
+
+        // JPEG just under the pixel ceiling, data for a small image only: the
+        // thumbnail decodes at 1/8 scale, the full decode stays below a gigabyte.
+        QByteArray wide = jpegBytes();
+        qToBigEndian<quint16>(10000, wide.data() + sof + 5);
+        qToBigEndian<quint16>(19000, wide.data() + sof + 7);
+        QTest::newRow("jpeg 19000x10000") << "wide.jpg" << wide;
+
+        // PNG: IHDR claims 100000 × 100000, with its CRC recomputed so readers get past it.
+        QByteArray png = encoded(ImageFixtures::quadrants(64, 64), "png");
+        qToBigEndian<quint32>(100000, png.data() + 16);
+        qToBigEndian<quint32>(100000, png.data() + 20);
+        const quint32 crc = crc32(png.mid(12, 17));
+        qToBigEndian<quint32>(crc, png.data() + 29);
+        QTest::newRow("png 100000x100000") << "bomb.png" << png;
+
+        // GIF: a 65535 × 65535 logical screen around a tiny frame.
+        QByteArray gif("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00"
+                       "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                       6 + 7 + 10 + 5 + 1);
+        QTest::newRow("gif 65535x65535") << "bomb.gif" << gif;
+
+        // BMP: 60000 × 60000 at 32 bits, header only.
+        QByteArray bmp = encoded(ImageFixtures::quadrants(8, 8), "bmp");
+        qToLittleEndian<qint32>(60000, bmp.data() + 18);
+        qToLittleEndian<qint32>(60000, bmp.data() + 22);
+        QTest::newRow("bmp 60000x60000") << "bomb.bmp" << bmp;
+    }
+
+    void absurdDimensionsAreRefusedBeforeDecoding()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        exercise(write(name, bytes));
+    }
+
+    void noCaseAllocatedGigabytes()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's shadow memory and quarantine inflate the resident size");
+#endif
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double peakMb = usage.ru_maxrss / 1024.0;
+        qInfo("peak resident memory over all damaged-file cases: %.0f MiB", peakMb);
+        QVERIFY(peakMb < 1024);
+    }
+
+private:
+    static quint32 crc32(const QByteArray& data)
+    {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char byte : data) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+};
+
+QTEST_GUILESS_MAIN(DamagedFilesTest)
+#include "tst_DamagedFiles.moc"

@@ -1,0 +1,204 @@
+#include "ImageFixtures.h"
+#include "TestSupport.h"
+
+#include "imageio/ImageProperties.h"
+#include "imageio/ImageSource.h"
+#include "imageio/ImageWriter.h"
+#include "imageio/ThumbnailGenerator.h"
+#include "metadata/ImageMetadataReader.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace Keys = ImageProperties;
+
+class ImageSourceTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Colours at the four corners of an image, clockwise from top left.
+    static QStringList corners(const QImage& image)
+    {
+        const int right = image.width() - 2, bottom = image.height() - 2;
+        return {ImageFixtures::colourName(image.pixel(1, 1)), ImageFixtures::colourName(image.pixel(right, 1)),
+                ImageFixtures::colourName(image.pixel(right, bottom)), ImageFixtures::colourName(image.pixel(1, bottom))};
+    }
+
+private slots:
+    void orientationTurnsTheImageUpright_data()
+    {
+        // The stored picture is 400 × 200: red top left, green top right,
+        // yellow bottom right, blue bottom left. Each value says where its
+        // first row and first column belong.
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("upright");
+        QTest::addColumn<QStringList>("cornersClockwise");
+        const QSize wide(400, 200), tall(200, 400);
+        QTest::newRow("1 as stored") << 1 << wide << QStringList{"red", "green", "yellow", "blue"};
+        QTest::newRow("2 mirrored") << 2 << wide << QStringList{"green", "red", "blue", "yellow"};
+        QTest::newRow("3 half turn") << 3 << wide << QStringList{"yellow", "blue", "red", "green"};
+        QTest::newRow("4 flipped") << 4 << wide << QStringList{"blue", "yellow", "green", "red"};
+        QTest::newRow("5 transposed") << 5 << tall << QStringList{"red", "blue", "yellow", "green"};
+        QTest::newRow("6 turned right") << 6 << tall << QStringList{"blue", "red", "green", "yellow"};
+        QTest::newRow("7 transversed") << 7 << tall << QStringList{"yellow", "green", "red", "blue"};
+        QTest::newRow("8 turned left") << 8 << tall << QStringList{"green", "yellow", "blue", "red"};
+    }
+
+    void orientationTurnsTheImageUpright()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, upright);
+        QFETCH(QStringList, cornersClockwise);
+        const QString file = path(QStringLiteral("orientation-%1.jpg").arg(orientation));
+        QVERIFY(ImageFixtures::writeJpeg(file, ImageFixtures::quadrants(400, 200)));
+        ImageFixtures::addExif(file, [&](Exiv2::ExifData& data) { data["Exif.Image.Orientation"] = uint16_t(orientation); });
+
+        const std::optional<ImageSource> source = ImageSource::open(file);
+        QVERIFY(source);
+        QCOMPARE(source->properties()->value(Keys::orientation).toInt(), orientation);
+        QCOMPARE(source->properties()->value(Keys::pixelWidth).toInt(), 400); // stored size
+
+        const std::optional<QImage> thumbnail = source->thumbnail(400);
+        QVERIFY(thumbnail);
+        QCOMPARE(thumbnail->size(), upright);
+        QCOMPARE(corners(*thumbnail), cornersClockwise);
+
+        // The grid's generator turns the same way.
+        const std::optional<QImage> generated = ThumbnailGenerator::generate(file, 50, 2.0);
+        QVERIFY(generated);
+        QCOMPARE(corners(*generated), cornersClockwise);
+    }
+
+    void thumbnailLimitsTheLongerSideAndNeverEnlarges_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("maxPixelSize");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("jpeg at a DCT scale") << "big.jpg" << 500 << QSize(500, 375);
+        QTest::newRow("jpeg between scales") << "big.jpg" << 1337 << QSize(1337, 1003);
+        QTest::newRow("jpeg larger limit") << "big.jpg" << 8000 << QSize(4000, 3000);
+        QTest::newRow("png") << "big.png" << 640 << QSize(640, 480);
+        QTest::newRow("png larger limit") << "big.png" << 5000 << QSize(4000, 3000);
+    }
+
+    void thumbnailLimitsTheLongerSideAndNeverEnlarges()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, maxPixelSize);
+        QFETCH(QSize, expected);
+        const QString file = path(name);
+        if (!QFile::exists(file)) {
+            const QImage image = ImageFixtures::quadrants(4000, 3000);
+            QVERIFY(name.endsWith(".png") ? ImageWriter::writePNG(image, file) : ImageFixtures::writeJpeg(file, image));
+        }
+        const std::optional<QImage> thumbnail = ImageSource::open(file)->thumbnail(maxPixelSize);
+        QVERIFY(thumbnail);
+        QCOMPARE(thumbnail->size(), expected);
+        QCOMPARE(corners(*thumbnail), (QStringList{"red", "green", "yellow", "blue"}));
+    }
+
+    void generatorCoversTheSquareCellWithTheShorterSide()
+    {
+        const QString file = path(QStringLiteral("panorama.jpg"));
+        QVERIFY(ImageFixtures::writeJpeg(file, ImageFixtures::quadrants(3000, 1000)));
+        // Bucket 176 at scale 2: the short side covers 352 pixels.
+        const std::optional<QImage> image = ThumbnailGenerator::generate(file, 176, 2.0);
+        QVERIFY(image);
+        QCOMPARE(image->size(), QSize(1056, 352));
+        QVERIFY(!ThumbnailGenerator::generate(file, 0, 2.0));
+    }
+
+    void propertiesCarryTheTagsWithTheirKinds()
+    {
+        const QString file = path(QStringLiteral("exif.jpg"));
+        QVERIFY(ImageFixtures::writeJpeg(file, ImageFixtures::quadrants(64, 48)));
+        ImageFixtures::addExif(file, ImageFixtures::setCompleteExif);
+
+        const std::optional<QVariantMap> properties = ImageSource::open(file)->properties();
+        QVERIFY(properties);
+        QCOMPARE(properties->value(Keys::pixelWidth).toInt(), 64);
+        QCOMPARE(properties->value(Keys::pixelHeight).toInt(), 48);
+        const QVariantMap exif = properties->value(Keys::exifDictionary).toMap();
+        const QVariantMap tiff = properties->value(Keys::tiffDictionary).toMap();
+        QCOMPARE(tiff.value(Keys::tiffMake), QVariant(QStringLiteral("Alpha")));
+        QCOMPARE(exif.value(Keys::exifDateTimeOriginal), QVariant(QStringLiteral("2021:07:04 18:30:00")));
+        QCOMPARE(exif.value(Keys::exifFNumber).typeId(), QMetaType::Double);
+        QCOMPARE(exif.value(Keys::exifFNumber).toDouble(), 2.8);
+        QCOMPARE(exif.value(Keys::exifFocalLenIn35mmFilm).toDouble(), 52.0);
+        QCOMPARE(exif.value(Keys::exifISOSpeedRatings), QVariant(QVariantList{100.0, 200.0}));
+    }
+
+    void formatComesFromTheContentNotTheName()
+    {
+        const QString file = path(QStringLiteral("really-a-png.jpg"));
+        QImage image = ImageFixtures::quadrants(40, 30).convertToFormat(QImage::Format_ARGB32);
+        image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+        QVERIFY(ImageWriter::writePNG(image, file));
+        const std::optional<ImageSource> source = ImageSource::open(file);
+        QVERIFY(source);
+        QCOMPARE(source->format(), ImageFormat::png);
+        const std::optional<QImage> decoded = source->image();
+        QVERIFY(decoded);
+        QVERIFY(ImageWriter::hasAlpha(*decoded));
+        QCOMPARE(qAlpha(decoded->pixel(0, 0)), 0);
+    }
+
+    void writersKeepTheirPromises()
+    {
+        const QImage image = ImageFixtures::quadrants(300, 200);
+        const QString jpeg = path(QStringLiteral("out.jpg"));
+        QVERIFY(ImageWriter::writeJPEG(image, jpeg, ImageWriter::thumbnailQuality));
+        const std::optional<QImage> decoded = ImageSource::open(jpeg)->image();
+        QVERIFY(decoded);
+        QCOMPARE(decoded->size(), image.size());
+        QVERIFY(!ImageWriter::hasAlpha(*decoded));
+
+        // A JPEG has no alpha: transparent parts come out white, not black.
+        QImage transparent(20, 20, QImage::Format_ARGB32_Premultiplied);
+        transparent.fill(Qt::transparent);
+        QVERIFY(ImageWriter::writeJPEG(transparent, jpeg, ImageWriter::exportQuality));
+        QVERIFY(qGray(ImageSource::open(jpeg)->image()->pixel(10, 10)) > 240);
+
+        QVERIFY(!ImageWriter::writeJPEG(image, path(QStringLiteral("missing/folder/out.jpg")), 0.85));
+        QVERIFY(!ImageWriter::writePNG(QImage(), path(QStringLiteral("empty.png"))));
+    }
+
+    void corpusFilesOpenReportAndTurnUpright()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        const QList<QMap<QString, QString>> rows = ImageFixtures::expectedCorpusRows();
+        QVERIFY(!rows.isEmpty());
+        int checked = 0;
+        for (const QMap<QString, QString>& row : rows) {
+            const QString name = row.value("file");
+            const QString file = TestSupport::corpusFile(name);
+            // Stubs and cut files have no pixels to show; they only must not crash.
+            const bool damaged = name.contains("stub") || name.contains("_truncated") || name.contains("header_only");
+            const std::optional<ImageSource> source = ImageSource::open(file);
+            const std::optional<QVariantMap> properties = source ? source->properties() : std::nullopt;
+            const std::optional<QImage> thumbnail = source ? source->thumbnail(256) : std::nullopt;
+            if (damaged) {
+                QVERIFY2(!thumbnail || std::max(thumbnail->width(), thumbnail->height()) <= 256, qPrintable(name));
+                continue;
+            }
+            QVERIFY2(properties, qPrintable(name));
+            const QSize stored(row.value("width").toInt(), row.value("height").toInt());
+            QCOMPARE(QSize(properties->value(Keys::pixelWidth).toInt(), properties->value(Keys::pixelHeight).toInt()), stored);
+            QVERIFY2(thumbnail, qPrintable(name));
+            QVERIFY(std::max(thumbnail->width(), thumbnail->height()) <= 256);
+            // Upright shape: orientations 5–8 swap the sides of the stored image
+            // (RAW sizes are already those of the upright developed image).
+            const int orientation = source->format() == ImageFormat::raw ? 1 : row.value("orientation").toInt();
+            const QSize upright = orientation >= 5 ? stored.transposed() : stored;
+            QVERIFY2((thumbnail->width() >= thumbnail->height()) == (upright.width() >= upright.height()), qPrintable(name));
+            ++checked;
+        }
+        QVERIFY(checked >= 35);
+    }
+};
+
+QTEST_GUILESS_MAIN(ImageSourceTest)
+#include "tst_ImageSource.moc"

@@ -1,0 +1,295 @@
+#include "core/imageio/ImageFixtures.h"
+#include "TestSupport.h"
+
+#include "imageio/ImageProperties.h"
+#include "metadata/ImageMetadataReader.h"
+
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace Keys = ImageProperties;
+using Field = ImageMetadataReader::Field;
+
+namespace {
+
+// "label=value" per row, joined by " | ": compact to write in tables.
+QString describe(const QList<Field>& rows)
+{
+    QStringList parts;
+    for (const Field& row : rows)
+        parts.append(row.label + QLatin1Char('=') + row.value);
+    return parts.join(QStringLiteral(" | "));
+}
+
+QStringList labels(const QList<Field>& rows)
+{
+    QStringList result;
+    for (const Field& row : rows)
+        result.append(row.label);
+    return result;
+}
+
+QVariantMap withMaps(QVariantMap top, const QVariantMap& exif, const QVariantMap& tiff)
+{
+    if (!exif.isEmpty())
+        top.insert(Keys::exifDictionary, exif);
+    if (!tiff.isEmpty())
+        top.insert(Keys::tiffDictionary, tiff);
+    return top;
+}
+
+} // namespace
+
+class ImageMetadataReaderTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString jpegWithExif(const QString& name, const std::function<void(Exiv2::ExifData&)>& edit)
+    {
+        const QString file = m_dir.filePath(name);
+        if (!ImageFixtures::writeJpeg(file, ImageFixtures::quadrants(60, 40)))
+            qFatal("cannot write %s", qPrintable(file));
+        ImageFixtures::addExif(file, edit);
+        return file;
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void trimNumber_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 50.0 << "50";
+        QTest::newRow("whole small") << 8.0 << "8";
+        QTest::newRow("negative whole") << -3.0 << "-3";
+        QTest::newRow("one decimal") << 2.8 << "2.8";
+        QTest::newRow("two decimals") << 1.75 << "1.75";
+        QTest::newRow("rounds up to whole") << 3.999 << "4";
+        QTest::newRow("rounds to two") << 2.63867 << "2.64";
+        QTest::newRow("trailing zero dropped") << 4.10000001 << "4.1";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "nan";
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "inf";
+        QTest::newRow("beyond 64 bits") << 1e20 << "100000000000000000000";
+    }
+
+    void trimNumber()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QCOMPARE(ImageMetadataReader::trimNumber(x), text);
+    }
+
+    void shutterString_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1/250") << 0.004 << "1/250";
+        QTest::newRow("1/3") << 0.3 << "1/3";
+        QTest::newRow("0.6 rounds to 1/2") << 0.6 << "1/2";
+        QTest::newRow("0.8 stays a fraction") << 0.8 << "1/1";
+        QTest::newRow("1/811") << 1.0 / 811 << "1/811";
+        QTest::newRow("one second") << 1.0 << "1s";
+        QTest::newRow("2.5 s") << 2.5 << "2.5s";
+        QTest::newRow("30 s") << 30.0 << "30s";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative") << -1.0 << "0";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "0";
+        QTest::newRow("reciprocal beyond 64 bits") << std::ldexp(1.0, -70) << "1/1180591620717411303424";
+    }
+
+    void shutterString()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ImageMetadataReader::shutterString(seconds), text);
+    }
+
+    void fields_data()
+    {
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QString>("rows");
+        const QVariantMap size{{Keys::pixelWidth, 6000}, {Keys::pixelHeight, 4000.9}};
+
+        QTest::newRow("nothing") << QVariantMap() << "";
+        QTest::newRow("pixel size, fraction dropped") << size << "像素尺寸=6000 × 4000";
+        QTest::newRow("width without height") << QVariantMap{{Keys::pixelWidth, 6000}} << "";
+        QTest::newRow("size as text is missing")
+            << QVariantMap{{Keys::pixelWidth, "6000"}, {Keys::pixelHeight, 4000}} << "";
+        QTest::newRow("make and model, no de-duplication")
+            << withMaps({}, {}, {{Keys::tiffMake, "Alpha"}, {Keys::tiffModel, "Alpha X1"}}) << "相机=Alpha Alpha X1";
+        QTest::newRow("model alone") << withMaps({}, {}, {{Keys::tiffModel, "X1"}}) << "相机=X1";
+        QTest::newRow("make alone") << withMaps({}, {}, {{Keys::tiffMake, "Alpha"}}) << "";
+        QTest::newRow("lens as stored") << withMaps({}, {{Keys::exifLensModel, " EF 50mm "}}, {}) << "镜头= EF 50mm ";
+        QTest::newRow("35 mm equivalent wins")
+            << withMaps({}, {{Keys::exifFocalLenIn35mmFilm, 52}, {Keys::exifFocalLength, 35.0}}, {}) << "焦距=52 mm";
+        QTest::newRow("focal length trimmed") << withMaps({}, {{Keys::exifFocalLength, 4.25}}, {}) << "焦距=4.25 mm";
+        QTest::newRow("focal length whole") << withMaps({}, {{Keys::exifFocalLength, 50.0}}, {}) << "焦距=50 mm";
+        QTest::newRow("35 mm equivalent as text falls back")
+            << withMaps({}, {{Keys::exifFocalLenIn35mmFilm, "52"}, {Keys::exifFocalLength, 35.0}}, {}) << "焦距=35 mm";
+        QTest::newRow("aperture") << withMaps({}, {{Keys::exifFNumber, 2.8}}, {}) << "光圈=f/2.8";
+        QTest::newRow("aperture whole") << withMaps({}, {{Keys::exifFNumber, 8.0}}, {}) << "光圈=f/8";
+        QTest::newRow("shutter") << withMaps({}, {{Keys::exifExposureTime, 0.004}}, {}) << "快门=1/250";
+        QTest::newRow("iso list") << withMaps({}, {{Keys::exifISOSpeedRatings, QVariantList{100, 200}}}, {}) << "ISO=100";
+        QTest::newRow("iso empty list") << withMaps({}, {{Keys::exifISOSpeedRatings, QVariantList{}}}, {}) << "";
+        QTest::newRow("iso single number") << withMaps({}, {{Keys::exifISOSpeedRatings, 400}}, {}) << "ISO=400";
+        QTest::newRow("date original first")
+            << withMaps({}, {{Keys::exifDateTimeOriginal, "0000:00:00 00:00:00"}, {Keys::exifDateTimeDigitized, "2021:07:04 18:30:00"}},
+                        {{Keys::tiffDateTime, "2020:01:01 00:00:00"}})
+            << "拍摄时间=0000:00:00 00:00:00";
+        QTest::newRow("original as a number is passed over")
+            << withMaps({}, {{Keys::exifDateTimeOriginal, 5}, {Keys::exifDateTimeDigitized, "2021:07:04 18:30:00"}}, {})
+            << "拍摄时间=2021:07:04 18:30:00";
+        QTest::newRow("tiff date without exif map")
+            << withMaps({}, {}, {{Keys::tiffDateTime, "2020:01:01 00:00:00"}}) << "拍摄时间=2020:01:01 00:00:00";
+        QTest::newRow("exif map of the wrong kind")
+            << QVariantMap{{Keys::exifDictionary, QVariantList{}}, {Keys::tiffDictionary, QVariantMap{{Keys::tiffModel, "X1"}}}}
+            << "相机=X1";
+        QTest::newRow("every row in order")
+            << withMaps(size,
+                        {{Keys::exifLensModel, "L"}, {Keys::exifFocalLength, 35.0}, {Keys::exifFNumber, 1.4},
+                         {Keys::exifExposureTime, 2.0}, {Keys::exifISOSpeedRatings, QVariantList{64}},
+                         {Keys::exifDateTimeDigitized, "D"}},
+                        {{Keys::tiffMake, "M"}, {Keys::tiffModel, "X"}})
+            << "像素尺寸=6000 × 4000 | 相机=M X | 镜头=L | 焦距=35 mm | 光圈=f/1.4 | 快门=2s | ISO=64 | 拍摄时间=D";
+    }
+
+    void fields()
+    {
+        QFETCH(QVariantMap, properties);
+        QFETCH(QString, rows);
+        QCOMPARE(describe(ImageMetadataReader::fields(properties)), rows);
+    }
+
+    void completeJpegGivesTenRows()
+    {
+        const QString file = jpegWithExif(QStringLiteral("complete.jpg"), ImageFixtures::setCompleteExif);
+        const QList<Field> rows = ImageMetadataReader::read(file);
+        QCOMPARE(labels(rows), (QStringList{"文件大小", "修改时间", "像素尺寸", "相机", "镜头", "焦距", "光圈", "快门", "ISO", "拍摄时间"}));
+        QCOMPARE(describe(rows.mid(2)),
+                 QStringLiteral("像素尺寸=60 × 40 | 相机=Alpha Alpha X1 | 镜头=Alpha 35mm F1.4 | 焦距=52 mm | 光圈=f/2.8 | "
+                                "快门=1/250 | ISO=100 | 拍摄时间=2021:07:04 18:30:00"));
+        QVERIFY(rows[0].value.endsWith(QStringLiteral(" KB")) || rows[0].value.endsWith(QStringLiteral(" bytes")));
+
+        // Wall-clock time in the current zone.
+        const std::optional<Timestamp> date = ImageMetadataReader::captureDate(file);
+        QVERIFY(date);
+        QCOMPARE(Timestamps::toDateTime(*date), QDateTime(QDate(2021, 7, 4), QTime(18, 30), Qt::LocalTime));
+    }
+
+    void captureDateFollowsTheFirstText_data()
+    {
+        QTest::addColumn<QString>("original");      // empty: absent; "#": stored as a number
+        QTest::addColumn<QString>("digitized");
+        QTest::addColumn<QString>("tiff");
+        QTest::addColumn<QDateTime>("expected");    // invalid: no date
+        const QDateTime digitized(QDate(2021, 7, 4), QTime(18, 30, 1));
+        QTest::newRow("original") << "2021:07:04 18:30:00" << "2021:07:04 18:30:01" << "" << QDateTime(QDate(2021, 7, 4), QTime(18, 30));
+        QTest::newRow("zero original ends the search") << "0000:00:00 00:00:00" << "2021:07:04 18:30:01" << "" << QDateTime();
+        QTest::newRow("original as number") << "#" << "2021:07:04 18:30:01" << "" << digitized;
+        QTest::newRow("digitized") << "" << "2021:07:04 18:30:01" << "" << digitized;
+        QTest::newRow("tiff date") << "" << "" << "2019:12:31 23:59:59" << QDateTime(QDate(2019, 12, 31), QTime(23, 59, 59));
+        QTest::newRow("unparsable") << "yesterday" << "" << "" << QDateTime();
+        QTest::newRow("none") << "" << "" << "" << QDateTime();
+    }
+
+    void captureDateFollowsTheFirstText()
+    {
+        QFETCH(QString, original);
+        QFETCH(QString, digitized);
+        QFETCH(QString, tiff);
+        QFETCH(QDateTime, expected);
+        const QString file = jpegWithExif(QStringLiteral("date-%1.jpg").arg(QTest::currentDataTag()), [&](Exiv2::ExifData& data) {
+            data["Exif.Image.Make"] = "Alpha"; // some EXIF even when no date is stored
+            if (original == QLatin1String("#"))
+                data["Exif.Photo.DateTimeOriginal"] = uint16_t(2021);
+            else if (!original.isEmpty())
+                data["Exif.Photo.DateTimeOriginal"] = original.toStdString();
+            if (!digitized.isEmpty())
+                data["Exif.Photo.DateTimeDigitized"] = digitized.toStdString();
+            if (!tiff.isEmpty())
+                data["Exif.Image.DateTime"] = tiff.toStdString();
+        });
+        const std::optional<Timestamp> date = ImageMetadataReader::captureDate(file);
+        QCOMPARE(date.has_value(), expected.isValid());
+        if (date)
+            QCOMPARE(Timestamps::toDateTime(*date), expected);
+    }
+
+    void unreadableFilesGetTheFallbackRow()
+    {
+        const QString text = m_dir.filePath(QStringLiteral("notes.jpg"));
+        QVERIFY(TestSupport::writeFile(text, "just some text, not an image\n"));
+        QVERIFY(!ImageMetadataReader::captureDate(text));
+        QCOMPARE(labels(ImageMetadataReader::read(text)), (QStringList{"文件大小", "修改时间", "文件信息"}));
+        QCOMPARE(ImageMetadataReader::read(text).first().value, QStringLiteral("29 bytes"));
+
+        const QList<Field> missing = ImageMetadataReader::read(m_dir.filePath(QStringLiteral("gone.jpg")));
+        QCOMPARE(describe(missing), QStringLiteral("文件信息=无法读取该文件的元数据"));
+    }
+
+    void concurrentReadsAgree()
+    {
+        const QString file = jpegWithExif(QStringLiteral("shared.jpg"), ImageFixtures::setCompleteExif);
+        const QList<QString> files(64, file);
+        const QList<qint64> dates = QtConcurrent::blockingMapped(files, [](const QString& path) -> qint64 {
+            return ImageMetadataReader::captureDate(path)->time_since_epoch().count();
+        });
+        const QList<QString> rows = QtConcurrent::blockingMapped(files, [](const QString& path) {
+            return describe(ImageMetadataReader::read(path));
+        });
+        QCOMPARE(dates, QList<qint64>(64, dates.first()));
+        QCOMPARE(rows, QList<QString>(64, rows.first()));
+    }
+
+    void corpusRowsMatchTheCameraValues()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        // exiv2 cannot read these files' EXIF (damaged CR3 boxes, X3F, Contax RAW).
+        const QStringList unreadable = {"canon_eosm50_stub.cr3", "canon_eos_r_truncated.cr3", "sigma_sd10_stub.x3f",
+                                        "contax_n_digital_stub.raw"};
+        const QList<QMap<QString, QString>> rows = ImageFixtures::expectedCorpusRows();
+        QVERIFY(!rows.isEmpty());
+        for (const QMap<QString, QString>& row : rows) {
+            const QString name = row.value("file");
+            if (unreadable.contains(name))
+                continue;
+            const QString file = TestSupport::corpusFile(name);
+            QMap<QString, QString> shown;
+            for (const Field& field : ImageMetadataReader::read(file))
+                shown.insert(field.label, field.value);
+            const auto expect = [&](const QString& label, const QString& value) {
+                if (!value.isEmpty())
+                    QVERIFY2(shown.value(label) == value, qPrintable(name + ": " + label + " " + shown.value(label) + " != " + value));
+            };
+            if (!row.value("Make").isEmpty())
+                expect("相机", row.value("Make") + ' ' + row.value("Model"));
+            if (row.value("LensModelGroup") == QLatin1String("ExifIFD"))
+                expect("镜头", row.value("LensModel"));
+            if (!row.value("FocalLengthIn35mmFilm").isEmpty())
+                expect("焦距", row.value("FocalLengthIn35mmFilm") + " mm");
+            else if (!row.value("FocalLength").isEmpty())
+                expect("焦距", ImageMetadataReader::trimNumber(row.value("FocalLength").toDouble()) + " mm");
+            if (!row.value("FNumber").isEmpty())
+                expect("光圈", "f/" + ImageMetadataReader::trimNumber(row.value("FNumber").toDouble()));
+            if (!row.value("ExposureTimeSeconds").isEmpty())
+                expect("快门", ImageMetadataReader::shutterString(row.value("ExposureTimeSeconds").toDouble()));
+            expect("ISO", row.value("ISO"));
+            expect("拍摄时间", row.value("DateTimeOriginal"));
+            if (!row.value("DateTimeOriginal").isEmpty()) {
+                const std::optional<Timestamp> date = ImageMetadataReader::captureDate(file);
+                QVERIFY2(date, qPrintable(name));
+                QCOMPARE(Timestamps::toDateTime(*date), QDateTime::fromString(row.value("DateTimeOriginal"), "yyyy:MM:dd HH:mm:ss"));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ImageMetadataReaderTest)
+#include "tst_ImageMetadataReader.moc"
