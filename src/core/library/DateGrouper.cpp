@@ -1,7 +1,8 @@
 #include "DateGrouper.h"
 
+#include "platform/DateFormats.h"
+
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace DateGrouper {
 namespace {
@@ -11,30 +12,12 @@ QDate dayOf(Timestamp date, const QTimeZone& calendar)
     return Timestamps::toDateTime(date).toTimeZone(calendar).date();
 }
 
-// Qt offers long and short date formats; the medium style is the long one
-// without its weekday (for zh_CN "yyyy年M月d日", for en_US "MMM d, yyyy").
-QString mediumDateFormat(const QLocale& locale)
-{
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("[,，\\s]*d{3,4}[,，\\s]*"));
-    const QRegularExpressionMatch match = weekday.match(format);
-    if (match.hasMatch()) {
-        const bool atEdge = match.capturedStart() == 0 || match.capturedEnd() == format.size();
-        const QString separator = match.captured().contains(QLatin1Char(',')) ? QStringLiteral(", ") : QStringLiteral(" ");
-        format.replace(match.capturedStart(), match.capturedLength(), atEdge ? QString() : separator);
-    }
-    if (locale.language() != QLocale::Chinese && locale.language() != QLocale::Japanese
-        && locale.language() != QLocale::Korean)
-        format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
-}
-
 } // namespace
 
 QString formattedDay(QDate day)
 {
     // The shared day formatter, built once in the locale of first use.
-    static const QString format = mediumDateFormat(QLocale());
+    static const QString format = DateFormats::mediumDate(QLocale());
     return QLocale().toString(day, format);
 }
 

@@ -3,11 +3,11 @@
 #include "imageio/ImageProperties.h"
 #include "imageio/ImageSource.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/DateFormats.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -87,15 +87,12 @@ std::optional<Timestamp> parseCaptureDate(const QString& text)
     return Timestamps::fromDateTime(date);
 }
 
-// Medium date and short time of the user's locale. Qt has no medium date style:
-// the long one without the weekday is the closest ("2024年1月5日", "January 5, 2024").
+// Medium date and short time of the user's locale.
 QString formatModificationDate(const QDateTime& date)
 {
     static const QString format = [] {
         const QLocale locale;
-        QString dateFormat = locale.dateFormat(QLocale::LongFormat);
-        dateFormat.remove(QRegularExpression(QStringLiteral("[,，\\s]*dddd?[,，\\s]*")));
-        return dateFormat.trimmed() + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+        return DateFormats::mediumDate(locale) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
     }();
     return QLocale().toString(date, format);
 }
