@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -62,6 +63,12 @@ std::optional<QString> takeOption(QStringList& args, const QString& option)
 bool takeFlag(QStringList& args, const QString& flag)
 {
     return args.removeAll(flag) > 0;
+}
+
+void printImageThroughput(qsizetype images, int failed, double seconds)
+{
+    std::printf("images=%lld failed=%d seconds=%.3f images_per_s=%.1f peak_rss_mb=%.0f\n", static_cast<long long>(images),
+                failed, seconds, images / seconds, peakRssMb());
 }
 
 } // namespace BenchSupport

@@ -19,6 +19,9 @@ void runParallel(qsizetype count, int threads, const std::function<void(qsizetyp
 // Highest resident memory of this process so far, in MiB.
 double peakRssMb();
 
+// The one result line of the image commands: images=N failed=F seconds=X images_per_s=R peak_rss_mb=M
+void printImageThroughput(qsizetype images, int failed, double seconds);
+
 // The value after `option` in `args` (and removes both), or absent.
 std::optional<QString> takeOption(QStringList& args, const QString& option);
 bool takeFlag(QStringList& args, const QString& flag);

@@ -47,9 +47,7 @@ int convertCommand(const QStringList& arguments)
             ++failed;
     });
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("images=%lld failed=%d seconds=%.3f images_per_s=%.1f peak_rss_mb=%.0f\n",
-                static_cast<long long>(files.size()), failed.load(), seconds, files.size() / seconds,
-                BenchSupport::peakRssMb());
+    BenchSupport::printImageThroughput(files.size(), failed.load(), seconds);
     return 0;
 }
 

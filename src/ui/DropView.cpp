@@ -31,15 +31,9 @@ std::optional<QString> DropView::targetDirectory(const QMimeData* data)
     return std::nullopt;
 }
 
-void DropView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (targetDirectory(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
+// Entry and every move are judged like the drop, so the copy badge shows
+// exactly for drags that open something.
+void DropView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void DropView::dragMoveEvent(QDragMoveEvent* event)
 {
