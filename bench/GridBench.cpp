@@ -73,9 +73,9 @@ int gridCommand(const QStringList& args)
                 dated ? "days" : "one", qApp->devicePixelRatio());
     for (const int bucket : buckets) {
         QList<QImage> thumbnails;
-        const int longSide = int(bucket * qApp->devicePixelRatio());
+        const int shortSide = int(bucket * qApp->devicePixelRatio());
         for (int seed = 0; seed < 48; ++seed)
-            thumbnails.append(GridBenchSource::syntheticThumbnail(seed, longSide));
+            thumbnails.append(GridBenchSource::syntheticThumbnail(seed, shortSide));
         GridBenchSource source({items, dated, bucket, thumbnails, {}, 0});
         GridCollectionView view;
         configureView(view, source, bucket, QSize(1280, 820));
@@ -103,7 +103,7 @@ int gridCommand(const QStringList& args)
 }
 
 // Decodes the pictures of a folder at thumbnail size; names[i] is the file of images[i].
-QList<QImage> loadThumbnails(const QString& directory, int longSide, QStringList& names)
+QList<QImage> loadThumbnails(const QString& directory, int shortSide, QStringList& names)
 {
     QList<QImage> images;
     const QStringList files = QDir(directory).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png")},
@@ -113,7 +113,7 @@ QList<QImage> loadThumbnails(const QString& directory, int longSide, QStringList
         reader.setAutoTransform(true);
         const QSize size = reader.size();
         if (size.isValid())
-            reader.setScaledSize(size.scaled(longSide, longSide, Qt::KeepAspectRatio));
+            reader.setScaledSize(size.scaled(shortSide, shortSide, Qt::KeepAspectRatioByExpanding));
         const QImage image = reader.read();
         if (!image.isNull()) {
             images.append(image);
@@ -145,12 +145,12 @@ int gridShotCommand(const QStringList& args)
     }
 
     const QString images = option(args, QStringLiteral("--images"));
-    const int longSide = int(bucket * qApp->devicePixelRatio());
+    const int shortSide = int(bucket * qApp->devicePixelRatio());
     QStringList names;
-    QList<QImage> thumbnails = images.isEmpty() ? QList<QImage>() : loadThumbnails(images, longSide, names);
+    QList<QImage> thumbnails = images.isEmpty() ? QList<QImage>() : loadThumbnails(images, shortSide, names);
     if (thumbnails.isEmpty()) {
         for (int seed = 0; seed < 24; ++seed)
-            thumbnails.append(GridBenchSource::syntheticThumbnail(seed, longSide));
+            thumbnails.append(GridBenchSource::syntheticThumbnail(seed, shortSide));
     }
 
     GridBenchSource source({400, true, bucket, thumbnails, names, 17});

@@ -71,10 +71,10 @@ void GridBenchSource::configureCell(ImageCell& cell, const GridIndexPath& path)
     cell.configure(m_items[*flat], m_options.bucket, ratings[*flat % std::size(ratings)]);
 }
 
-QImage GridBenchSource::syntheticThumbnail(int seed, int longSide)
+QImage GridBenchSource::syntheticThumbnail(int seed, int shortSide)
 {
     const bool portrait = seed % 5 == 4;
-    const int shortSide = longSide * 2 / 3;
+    const int longSide = shortSide * 3 / 2;
     QImage image(portrait ? shortSide : longSide, portrait ? longSide : shortSide, QImage::Format_RGB32);
     QPainter painter(&image);
     const int hue = (seed * 47) % 360;

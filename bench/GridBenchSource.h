@@ -36,8 +36,9 @@ public:
     void prefetch(const QList<GridIndexPath>& paths) override { m_prefetched += paths.size(); }
     QMimeData* dragData(const QList<GridIndexPath>&) override { return nullptr; }
 
-    // A photo-like picture: sky, ground and a sun, tinted per seed.
-    static QImage syntheticThumbnail(int seed, int longSide);
+    // A photo-like picture: sky, ground and a sun, tinted per seed; 3:2 with its
+    // short side at `shortSide`, the shape the thumbnail provider delivers.
+    static QImage syntheticThumbnail(int seed, int shortSide);
 
 private:
     Options m_options;

@@ -70,11 +70,12 @@ QPixmap ratingBadge(int rating, QSize size, const QFont& font, qreal devicePixel
     return pixmap;
 }
 
-void roundCorners(QImage& image, qreal radius)
+void roundCorners(QImage& image, qreal radius, QColor background)
 {
     const int size = std::min({int(std::ceil(radius)), image.width() / 2, image.height() / 2});
-    if (size <= 0 || image.format() != QImage::Format_ARGB32_Premultiplied)
+    if (size <= 0 || image.format() != QImage::Format_RGB32)
         return;
+    const QRgb under = background.rgb();
     // Coverage of each pixel of the top-left corner square, 4 × 4 samples per pixel.
     constexpr int samples = 4;
     for (int y = 0; y < size; ++y) {
@@ -94,8 +95,9 @@ void roundCorners(QImage& image, qreal radius)
             const int bottom = image.height() - 1 - y;
             for (const QPoint at : {QPoint(x, y), QPoint(right, y), QPoint(x, bottom), QPoint(right, bottom)}) {
                 QRgb* pixel = reinterpret_cast<QRgb*>(image.scanLine(at.y())) + at.x();
-                *pixel = qRgba(qRed(*pixel) * coverage / 255, qGreen(*pixel) * coverage / 255,
-                               qBlue(*pixel) * coverage / 255, qAlpha(*pixel) * coverage / 255);
+                const auto mix = [coverage](int over, int back) { return (over * int(coverage) + back * int(255 - coverage)) / 255; };
+                *pixel = qRgb(mix(qRed(*pixel), qRed(under)), mix(qGreen(*pixel), qGreen(under)),
+                              mix(qBlue(*pixel), qBlue(under)));
             }
         }
     }

@@ -19,8 +19,9 @@ QPixmap roundedRect(QSize size, qreal radius, const QColor& fill, const QColor& 
 // The rating badge: stars on a dark rounded plate.
 QPixmap ratingBadge(int rating, QSize size, const QFont& font, qreal devicePixelRatio);
 
-// Makes the corners of a premultiplied image transparent outside a quarter
-// circle of `radius` pixels; touches only the four corner squares.
-void roundCorners(QImage& image, qreal radius);
+// Blends the corners of an opaque RGB32 image into `background` outside a
+// quarter circle of `radius` pixels; touches only the four corner squares. The
+// image stays opaque, so drawing it is a plain copy.
+void roundCorners(QImage& image, qreal radius, QColor background);
 
 } // namespace GridPixmaps

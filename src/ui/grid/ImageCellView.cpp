@@ -93,19 +93,31 @@ void ImageCellView::update()
         m_host->update(m_frame);
 }
 
-const QPixmap& ImageCellView::renderedThumbnail(QSize size, qreal devicePixelRatio)
+const QPixmap& ImageCellView::renderedThumbnail(QSize size, qreal devicePixelRatio, QColor background)
 {
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
-    if (!m_rendered.isNull() && m_rendered.size() == pixels)
+    if (!m_rendered.isNull() && m_rendered.size() == pixels && m_renderedBackground == background)
         return m_rendered;
 
     // Aspect fill: crop the overflow evenly, then scale the rest to the square.
+    // Thumbnails arrive with their short side at the cell's pixel size, so most
+    // need the crop only.
     const QSize source = m_thumbnail.size();
     const QSize crop = pixels.scaled(source, Qt::KeepAspectRatio);
-    QImage image = m_thumbnail.copy(QRect(QPoint((source.width() - crop.width()) / 2, (source.height() - crop.height()) / 2), crop))
-                       .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    GridPixmaps::roundCorners(image, thumbnailRadius * devicePixelRatio);
+    QImage image = m_thumbnail.copy(QRect(QPoint((source.width() - crop.width()) / 2, (source.height() - crop.height()) / 2), crop));
+    if (crop != pixels)
+        image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.hasAlphaChannel()) {
+        // Transparent pixels show what lies under the cell, as they would if drawn directly.
+        QImage opaque(image.size(), QImage::Format_RGB32);
+        opaque.fill(background);
+        QPainter(&opaque).drawImage(0, 0, image);
+        image = std::move(opaque);
+    } else {
+        image.convertTo(QImage::Format_RGB32);
+    }
+    GridPixmaps::roundCorners(image, thumbnailRadius * devicePixelRatio, background);
+    m_renderedBackground = background;
     m_rendered = QPixmap::fromImage(std::move(image));
     m_rendered.setDevicePixelRatio(devicePixelRatio);
     return m_rendered;
@@ -128,7 +140,9 @@ void ImageCellView::paint(QPainter& painter)
                                                                      GridColors::placeholder(palette), Qt::transparent, 0, dpr));
     if (!m_thumbnail.isNull()) {
         painter.setOpacity(m_opacity);
-        painter.drawPixmap(thumb.topLeft(), renderedThumbnail(thumb.size(), dpr));
+        const QColor background = m_showsSelection ? GridColors::selectedContentBackground(palette)
+                                                   : GridColors::windowBackground(palette);
+        painter.drawPixmap(thumb.topLeft(), renderedThumbnail(thumb.size(), dpr, background));
         painter.setOpacity(1);
     }
     painter.drawPixmap(thumb.topLeft(),

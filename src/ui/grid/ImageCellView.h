@@ -49,7 +49,7 @@ public:
 
 private:
     void update();
-    const QPixmap& renderedThumbnail(QSize size, qreal devicePixelRatio);
+    const QPixmap& renderedThumbnail(QSize size, qreal devicePixelRatio, QColor background);
 
     QWidget* m_host;
     QRect m_frame;
@@ -60,6 +60,7 @@ private:
     bool m_showsSelection = false;
     QImage m_thumbnail;
     QPixmap m_rendered; // the thumbnail cropped and rounded at the current size
+    QColor m_renderedBackground; // what its corners were blended into
     qreal m_opacity = 1;
     QVariantAnimation* m_fade;
 };

@@ -101,6 +101,36 @@ private slots:
         QVERIFY(cell.view().name().isEmpty());
     }
 
+    void thumbnailsFillTheSquareOverTheCellsBackground_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("plain") << false;
+        QTest::newRow("selected") << true;
+    }
+
+    void thumbnailsFillTheSquareOverTheCellsBackground()
+    {
+        QFETCH(bool, selected);
+        QWidget host;
+        ImageCellView view(&host);
+        view.setFrame(QRect(0, 0, 106, 126));
+        view.setShowsSelection(selected);
+        const QColor background = selected ? host.palette().color(QPalette::Highlight) : host.palette().color(QPalette::Window);
+        // Left half transparent, right half red; wider than the square, so it is cropped.
+        QImage image(200, 100, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 100; x < 200; ++x)
+                image.setPixel(x, y, qRgb(255, 0, 0));
+        view.setThumbnail(image, false);
+        const QImage cell = view.snapshot(1).toImage();
+        const QRect square = view.thumbnailRect();
+        QCOMPARE(cell.pixelColor(square.left() + 20, square.center().y()).rgb(), background.rgb());
+        QCOMPARE(cell.pixelColor(square.right() - 20, square.center().y()).rgb(), QColor(Qt::red).rgb());
+        // The corner outside the rounding shows the background, not the picture.
+        QCOMPARE(cell.pixelColor(square.right(), square.top()).rgb(), background.rgb());
+    }
+
     void answersAfterTheCellIsGoneDoNothing()
     {
         QWidget host;
