@@ -7,9 +7,9 @@
 
 int AppDelegate::currentBucket() const
 {
-    if (!m_sizeSlider)
-        return bucketSizes[2];
-    return bucketSizes[std::clamp(m_sizeSlider->value(), 0, int(bucketSizes.size()) - 1)];
+    // Before the toolbar exists the stored step decides; absent or negative is the smallest.
+    const int step = m_sizeSlider ? m_sizeSlider->value() : m_defaults.integer(QStringLiteral("thumbBucket")).value_or(0);
+    return bucketSizes[std::clamp(step, 0, int(bucketSizes.size()) - 1)];
 }
 
 void AppDelegate::sizeSliderChanged()

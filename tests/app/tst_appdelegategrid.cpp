@@ -148,6 +148,26 @@ private slots:
         QCOMPARE(copied->data(QStringLiteral("x-special/gnome-copied-files")).split('\n').first(), QByteArray("copy"));
     }
 
+    void storedSizeStepSetsTheItemSize_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QSize>("itemSize");
+        QTest::newRow("absent") << QVariant() << QSize(106, 126);
+        QTest::newRow("negative") << QVariant(-3) << QSize(106, 126);
+        QTest::newRow("middle") << QVariant(2) << QSize(186, 206);
+        QTest::newRow("beyond the largest") << QVariant(9) << QSize(362, 382);
+    }
+
+    void storedSizeStepSetsTheItemSize()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QSize, itemSize);
+        if (stored.isValid())
+            settings().setValue(QStringLiteral("thumbBucket"), stored);
+        AppDelegate& delegate = open(0);
+        QCOMPARE(delegate.collectionView()->itemSize(), itemSize);
+    }
+
     void zoomStopsAtTheEndsWithoutWriting()
     {
         AppDelegate& delegate = open(0);

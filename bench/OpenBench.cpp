@@ -1,0 +1,97 @@
+// lumetta-bench open DIR [--bucket 0-4]: opens a flat folder in the real window
+// (offscreen) and times how long the first screen of thumbnails takes to fill.
+#include "BenchCommand.h"
+
+#include "AppDelegate.h"
+#include "grid/GridCollectionView.h"
+#include "grid/ImageCell.h"
+#include "library/DirectoryScanner.h"
+#include "library/ItemSorter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Runs the event loop until `done` holds; false after `limitMs`.
+bool runUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer tick;
+    tick.start(1);
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Every cell of the first screen is configured and shows its thumbnail.
+bool firstScreenShown(const GridCollectionView& grid, const AppDelegate& delegate, int& cells)
+{
+    const QRect viewport = grid.viewport()->rect();
+    cells = 0;
+    for (qsizetype flat = 0; flat < delegate.visibleItems().size(); ++flat) {
+        const std::optional<GridIndexPath> path = delegate.indexMap().indexPath(flat);
+        if (!path)
+            break;
+        const QRect rect = grid.visualRect(*path);
+        if (rect.top() >= viewport.bottom())
+            break;
+        if (!rect.intersects(viewport))
+            continue;
+        const ImageCell* cell = grid.visibleCell(*path);
+        if (!cell || !cell->view().hasThumbnail())
+            return false;
+        ++cells;
+    }
+    return cells > 0;
+}
+
+int openCommand(const QStringList& args)
+{
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "open: DIR [--bucket 0-4]\n");
+        return 2;
+    }
+    const QString directory = args.first();
+    const qsizetype bucketAt = args.indexOf(QStringLiteral("--bucket"));
+    const int bucket = bucketAt >= 0 && bucketAt + 1 < args.size() ? args[bucketAt + 1].toInt() : 0;
+
+    // Settings go to a throwaway folder; the thumbnail cache is the real one,
+    // so a second run shows the warm case.
+    QTemporaryDir settingsHome;
+    qputenv("XDG_CONFIG_HOME", settingsHome.path().toUtf8());
+    QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")).setValue(QStringLiteral("thumbBucket"), bucket);
+
+    // The scan and sort alone, as the load runs them, to tell them apart from the rest.
+    QElapsedTimer timer;
+    timer.start();
+    DirectoryScanner::ScanResult scan = DirectoryScanner::scan(directory, false);
+    ItemSorter::sort(scan.items, SortKey::name, true);
+    const double scanMs = timer.nsecsElapsed() / 1e6;
+
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching({});
+    auto* grid = delegate.window()->findChild<GridCollectionView*>();
+    timer.restart();
+    delegate.loadDirectory(directory);
+    int cells = 0;
+    const bool shown = runUntil([&] { return firstScreenShown(*grid, delegate, cells); }, 60000);
+    const double totalMs = timer.nsecsElapsed() / 1e6;
+    std::printf("items=%lld scan_sort_ms=%.1f open_to_first_screen_ms=%.1f after_scan_ms=%.1f cells=%d%s\n",
+                static_cast<long long>(delegate.items().size()), scanMs, totalMs, totalMs - scanMs, cells,
+                shown ? "" : " incomplete");
+    return shown ? 0 : 1;
+}
+
+} // namespace
+
+LUMETTA_BENCH_COMMAND("open", "DIR [--bucket 0-4]", openCommand);
