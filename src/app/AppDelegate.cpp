@@ -68,11 +68,12 @@ void AppDelegate::applicationDidBecomeActive()
     const bool byDay = m_sortKey == SortKey::date || m_sortKey == SortKey::captureDate;
     if (!m_uiReady || !byDay || m_visibleItems.isEmpty())
         return;
-    const QDate today = QDate::currentDate();
+    const QDateTime now = clock();
+    const QDate today = now.date();
     if (m_groupsComputedDay == today)
         return;
     // Re-title "今天" and "昨天" only; items, selection and footer stay.
-    m_groups = DateGrouper::group(m_visibleItems, true, QTimeZone::systemTimeZone(), QDateTime::currentDateTime());
+    m_groups = DateGrouper::group(m_visibleItems, true, QTimeZone::systemTimeZone(), now);
     m_indexMap = GridIndexMap{m_groups};
     m_groupsComputedDay = today;
     reloadGrid();

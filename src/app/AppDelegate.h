@@ -12,6 +12,7 @@
 #include "platform/WorkQueue.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -141,6 +143,9 @@ public:
     int currentBucket() const;
     GridCollectionView* collectionView() const { return m_collectionView; }
     // ---- end of the grid block ----
+
+    // The present moment in local time; day sections are titled against it.
+    std::function<QDateTime()> clock = &QDateTime::currentDateTime;
 
     // Called with true when a deferred quit may go ahead, false when it was refused.
     std::function<void(bool)> replyToApplicationShouldTerminate;

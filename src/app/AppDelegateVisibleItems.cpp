@@ -28,9 +28,10 @@ void AppDelegate::rebuildVisibleItems()
     }
     m_visibleItems = std::move(visible);
     const bool byDay = m_sortKey == SortKey::date || m_sortKey == SortKey::captureDate;
-    m_groups = DateGrouper::group(m_visibleItems, byDay, QTimeZone::systemTimeZone(), QDateTime::currentDateTime());
+    const QDateTime now = clock();
+    m_groups = DateGrouper::group(m_visibleItems, byDay, QTimeZone::systemTimeZone(), now);
     m_indexMap = GridIndexMap{m_groups};
-    m_groupsComputedDay = QDate::currentDate();
+    m_groupsComputedDay = now.date();
     selectionNavigator = SelectionNavigator();
 }
 

@@ -352,6 +352,32 @@ private slots:
         waitForLoad(delegate, folder, 1);
     }
 
+    void comingBackOnANewDayRetitlesTheSections()
+    {
+        const QString folder = makeFolder(QStringLiteral("Days"), {"a.jpg", "b.jpg"});
+        const QDateTime modified = QFileInfo(folder + QStringLiteral("/a.jpg")).lastModified();
+        QDateTime now = modified;
+        settings().setValue(QStringLiteral("sortKey"), 1);
+        AppDelegate delegate;
+        delegate.clock = [&now] { return now; };
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 2);
+        QCOMPARE(delegate.groups().first().title, QStringLiteral("今天"));
+
+        delegate.applicationDidBecomeActive(); // same day: nothing to do
+        QCOMPARE(delegate.groups().first().title, QStringLiteral("今天"));
+        now = modified.addDays(1);
+        delegate.applicationDidBecomeActive();
+        QCOMPARE(delegate.groups().first().title, QStringLiteral("昨天"));
+        QCOMPARE(delegate.visibleItems().size(), 2);
+
+        delegate.sortByName(); // a name sort has no day titles to refresh
+        now = modified.addDays(2);
+        delegate.applicationDidBecomeActive();
+        QVERIFY(delegate.groups().first().title.isEmpty());
+    }
+
     void quitGuard()
     {
         AppDelegate delegate;
