@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
 #include <QStyle>
@@ -235,6 +236,12 @@ void AppDelegate::buildWindow()
     toolbar->addWidget(toolbarItem(ToolbarID::exportItem));
     m_window->addToolBar(Qt::TopToolBarArea, toolbar);
     m_window->setContextMenuPolicy(Qt::NoContextMenu);
+    // The empty window says "按 ⌘O 打开": keep that true before the menu bar exists.
+    auto* openShortcut = new QShortcut(QKeySequence::Open, m_window);
+    connect(openShortcut, &QShortcut::activated, this, [self] {
+        if (self)
+            self->openFolderPanel();
+    });
 
     if (!restored) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -376,6 +377,22 @@ private slots:
         now = modified.addDays(2);
         delegate.applicationDidBecomeActive();
         QVERIFY(delegate.groups().first().title.isEmpty());
+    }
+
+    void openPanelOnlyWhenIdle()
+    {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
+        TestJob job;
+        delegate.addLongJob(&job);
+        QTest::keyClick(delegate.window(), Qt::Key_O, Qt::ControlModifier);
+        QTest::qWait(20);
+        QVERIFY(!delegate.window()->findChild<QFileDialog*>());
+        job.running = false;
+        QTest::keyClick(delegate.window(), Qt::Key_O, Qt::ControlModifier);
+        QTRY_VERIFY(delegate.window()->findChild<QFileDialog*>());
+        QCOMPARE(delegate.window()->findChild<QFileDialog*>()->windowTitle(), QStringLiteral("打开文件夹…"));
     }
 
     void quitGuard()
