@@ -111,6 +111,8 @@ public:
     bool sidebarVisible() const { return m_sidebarVisible; }
     bool isTerminating() const { return m_isTerminating; }
     QStringList recentDirectories() const;
+    // A folder load has started and its result is not on screen yet.
+    bool isLoading() const { return m_appliedGeneration != m_loadGeneration; }
     QString footerText() const;
     SelectionNavigator selectionNavigator;
 
@@ -210,6 +212,7 @@ private:
     WorkQueue m_workQueue;
     QList<QString> m_watchDirectories;
     quint64 m_loadGeneration = 0;
+    quint64 m_appliedGeneration = 0;
     bool m_uiReady = false;
     std::optional<QString> m_pendingDirectory;
     std::unique_ptr<RatingStore> m_ratingStore;

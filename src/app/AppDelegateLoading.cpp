@@ -3,6 +3,7 @@
 
 #include "CaptureDates.h"
 #include "MainWindow.h"
+#include "grid/GridCollectionView.h"
 
 #include "library/DirectoryScanner.h"
 #include "library/ItemSorter.h"
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <system_error>
 #include <variant>
@@ -72,8 +74,10 @@ void AppDelegate::loadDirectory(const QString& url)
             outcome->result = QString::fromLocal8Bit(std::strerror(error.code().value()));
         }
         MainThread::post([=] {
-            if (self && generation == self->m_loadGeneration)
+            if (self && generation == self->m_loadGeneration) {
+                self->m_appliedGeneration = generation;
                 self->applyLoad(url, previous, sameFolder, selection, outcome);
+            }
         });
     });
 }
@@ -96,10 +100,13 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         m_watchDirectories = m_recursiveScan ? scan.directories : QList<QString>{url};
         rebuildVisibleItems();
         reloadGrid();
-        if (sameFolder)
+        if (sameFolder) {
             reapplySelection(selection);
-        else
+        } else {
             selectIndexPaths({});
+            if (m_collectionView) // another folder starts at its top, not at the old scroll position
+                m_collectionView->verticalScrollBar()->setValue(0);
+        }
         m_defaults.set(QStringLiteral("lastDirectory"), QVariant(url));
     }
     reloadFilterPopup();

@@ -78,7 +78,7 @@ private:
     static void waitForLoad(AppDelegate& delegate, const QString& folder, qsizetype count)
     {
         QTRY_VERIFY(delegate.currentDirectory() == folder && delegate.items().size() == count
-                    && !delegate.footerText().startsWith(QLatin1String("正在扫描")));
+                    && !delegate.isLoading());
     }
 
 private slots:

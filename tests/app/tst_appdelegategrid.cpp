@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -51,7 +52,7 @@ class AppDelegateGridTest : public QObject {
         m_delegate->applicationDidFinishLaunching({m_folder});
         AppDelegate& delegate = *m_delegate;
         const bool loaded = QTest::qWaitFor([&] {
-            return delegate.items().size() == 10 && !delegate.footerText().startsWith(QLatin1String("正在扫描"));
+            return delegate.items().size() == 10 && !delegate.isLoading();
         });
         if (!loaded)
             qFatal("the test folder did not load");
@@ -207,6 +208,28 @@ private slots:
         delegate.handlePinch(State::began, 0);
         delegate.handlePinch(State::ended, -0.35);
         QCOMPARE(slider->value(), 2);
+    }
+
+    void anotherFolderStartsAtTheTop()
+    {
+        settings().setValue(QStringLiteral("thumbBucket"), 4);
+        AppDelegate& delegate = open(0);
+        QScrollBar* bar = delegate.collectionView()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const auto loaded = [&delegate] { return !delegate.isLoading(); };
+
+        delegate.refreshDirectory(); // the same folder keeps its place
+        QVERIFY(QTest::qWaitFor(loaded));
+        QCOMPARE(bar->value(), bar->maximum());
+
+        const QString other = m_root.path() + QStringLiteral("/Other");
+        QDir().mkpath(other);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(TestSupport::writeFile(other + QStringLiteral("/o%1.jpg").arg(i)));
+        delegate.loadDirectory(other);
+        QVERIFY(QTest::qWaitFor([&] { return delegate.currentDirectory() == other && loaded(); }));
+        QCOMPARE(bar->value(), 0);
     }
 
     void ratingKeepsTheSelectionOnItsFiles()
