@@ -80,6 +80,9 @@ double numberAt(const Exiv2::Value& value, long index)
 QVariant toVariant(const Exiv2::Value& value, bool asList)
 {
     if (value.typeId() == Exiv2::asciiString) {
+        // An entry whose text lies beyond the end of a cut file holds no bytes at all.
+        if (value.size() == 0)
+            return {};
         // Cameras pad fixed-size fields with NULs or spaces ("SAMSUNG             ").
         std::string text = value.toString();
         text.resize(std::strlen(text.c_str()));

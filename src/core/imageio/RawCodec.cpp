@@ -86,7 +86,9 @@ std::optional<QImage> develop(const QString& path, int minLongSide)
     params.output_bps = 8;
     if (omp_set_num_threads)
         omp_set_num_threads(1);
-    if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS)
+    // LibRaw carries on past corrupt pixel data and develops a flat grey or black
+    // frame; such a file has not developed (its embedded preview may still serve).
+    if (raw->unpack() != LIBRAW_SUCCESS || raw->error_count() != 0 || raw->dcraw_process() != LIBRAW_SUCCESS)
         return std::nullopt;
     int error = LIBRAW_SUCCESS;
     const ProcessedImage processed(raw->dcraw_make_mem_image(&error));

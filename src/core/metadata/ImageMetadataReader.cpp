@@ -1,5 +1,6 @@
 #include "metadata/ImageMetadataReader.h"
 
+#include "imageio/ExifReader.h"
 #include "imageio/ImageProperties.h"
 #include "imageio/ImageSource.h"
 #include "platform/ByteCountFormatter.h"
@@ -155,12 +156,12 @@ namespace ImageMetadataReader {
 
 std::optional<Timestamp> captureDate(const QString& url)
 {
-    const std::optional<ImageSource> source = ImageSource::open(url);
-    const std::optional<QVariantMap> properties = source ? source->properties() : std::nullopt;
-    if (!properties)
+    // Only the tags: the pixel size of the full property map would cost a read of
+    // the image's header (all of a JPEG XL file, a LibRaw open) for every file.
+    if (!ImageSource::open(url))
         return std::nullopt;
-    const std::optional<QString> text =
-        captureDateText(mapAt(*properties, Keys::exifDictionary), mapAt(*properties, Keys::tiffDictionary));
+    const ExifReader::Tags tags = ExifReader::read(url);
+    const std::optional<QString> text = captureDateText(tags.exif, tags.tiff);
     return text ? parseCaptureDate(*text) : std::nullopt;
 }
 

@@ -151,6 +151,28 @@ private slots:
         }
     }
 
+    // LibRaw reports the pixel data of these camera files as corrupt and would
+    // still develop a flat white or black frame; they have no usable preview either.
+    void rawWithCorruptPixelDataDoesNotDevelop_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("nef") << "nikon_d70_stub.nef";
+        QTest::newRow("cr3") << "canon_eosm50_stub.cr3";
+    }
+
+    void rawWithCorruptPixelDataDoesNotDevelop()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        QFETCH(QString, name);
+        const QString file = TestSupport::corpusFile(name);
+        const std::optional<ImageSource> source = ImageSource::open(file);
+        QVERIFY(source);
+        QCOMPARE(source->format(), ImageFormat::raw);
+        QVERIFY(!source->thumbnail(256));
+        QVERIFY(!source->image());
+        QVERIFY(!ThumbnailGenerator::generate(file, 176, 2.0));
+    }
+
     void absurdDimensionsAreRefusedBeforeDecoding_data()
     {
         QTest::addColumn<QString>("name");

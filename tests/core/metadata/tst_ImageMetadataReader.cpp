@@ -234,6 +234,20 @@ private slots:
         QCOMPARE(describe(missing), QStringLiteral("文件信息=无法读取该文件的元数据"));
     }
 
+    void textCutOffByTheFileEndIsMissing()
+    {
+        // A TIFF cut short: IFD0's Make points past the end of the file, the Model
+        // "X1" is stored in the entry itself.
+        QByteArray tiff("II*\0\x08\0\0\0", 8);
+        tiff += QByteArray("\x02\0", 2);
+        tiff += QByteArray("\x0F\x01\x02\0\x14\0\0\0\0\x10\0\0", 12);
+        tiff += QByteArray("\x10\x01\x02\0\x03\0\0\0X1\0\0", 12);
+        tiff += QByteArray("\0\0\0\0", 4);
+        const QString file = m_dir.filePath(QStringLiteral("cut.tif"));
+        QVERIFY(TestSupport::writeFile(file, tiff));
+        QCOMPARE(describe(ImageMetadataReader::read(file).mid(2)), QStringLiteral("相机=X1"));
+    }
+
     void concurrentReadsAgree()
     {
         const QString file = jpegWithExif(QStringLiteral("shared.jpg"), ImageFixtures::setCompleteExif);
