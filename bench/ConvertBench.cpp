@@ -42,7 +42,7 @@ int convertCommand(const QStringList& arguments)
     QElapsedTimer timer;
     timer.start();
     BenchSupport::runParallel(files.size(), threads, [&](qsizetype i) {
-        const QString target = out + QLatin1Char('/') + QFileInfo(files[i]).completeBaseName() + QStringLiteral(".jpg");
+        const QString target = out + QLatin1Char('/') + QFileInfo(files[i]).fileName() + QStringLiteral(".jpg");
         if (!convert(files[i], target))
             ++failed;
     });

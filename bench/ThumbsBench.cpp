@@ -51,7 +51,7 @@ int thumbsCommand(const QStringList& arguments)
             return;
         }
         if (!out.isEmpty()) {
-            const QString target = out + QLatin1Char('/') + QFileInfo(files[i]).completeBaseName() + QStringLiteral(".jpg");
+            const QString target = out + QLatin1Char('/') + QFileInfo(files[i]).fileName() + QStringLiteral(".jpg");
             if (!ImageWriter::writeJPEG(*image, target, ImageWriter::thumbnailQuality))
                 ++failed;
         }
