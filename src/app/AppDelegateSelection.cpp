@@ -68,12 +68,7 @@ void AppDelegate::moveSelection(int delta, bool extending)
         m_collectionView->setSelectedIndexPaths({*target});
     } else {
         const auto [low, high] = std::minmax(*selectionNavigator.anchor, focus);
-        QList<GridIndexPath> range;
-        for (qsizetype flat = low; flat <= high; ++flat) {
-            if (const std::optional<GridIndexPath> path = m_indexMap.indexPath(flat))
-                range.append(*path);
-        }
-        m_collectionView->setSelectedIndexPaths(range);
+        m_collectionView->setSelectedIndexPaths(m_indexMap.indexPaths(low, high));
     }
     m_collectionView->scrollToItem(*target);
     updateFooter();

@@ -42,6 +42,23 @@ struct GridIndexMap {
         }
         return std::nullopt;
     }
+
+    // The paths of flat positions `first`…`last` in order, positions outside the
+    // map left out; one section search, then a walk.
+    QList<GridIndexPath> indexPaths(qsizetype first, qsizetype last) const
+    {
+        QList<GridIndexPath> paths;
+        std::optional<GridIndexPath> path = indexPath(std::max<qsizetype>(first, 0));
+        for (qsizetype flat = std::max<qsizetype>(first, 0); path && flat <= last; ++flat) {
+            paths.append(*path);
+            if (++path->item == groups[path->section].count) {
+                path->item = 0;
+                if (++path->section == groups.size())
+                    path.reset();
+            }
+        }
+        return paths;
+    }
 };
 
 // The two ends of a keyboard-extended selection, as flat positions. A fresh

@@ -37,11 +37,18 @@ private slots:
             QCOMPARE(single.indexPath(i), GridIndexPath({0, i}));
 
         const GridIndexMap map{{{"a", 0, 1}, {"b", 1, 4}, {"c", 5, 2}, {"d", 7, 9}}};
+        QList<GridIndexPath> each;
         for (qsizetype i = 0; i < map.flatCount(); ++i) {
             const auto path = map.indexPath(i);
             QVERIFY(path);
             QCOMPARE(map.flatIndex(*path), i);
+            each.append(*path);
         }
+        // A range walks the same paths, and stops at the map's end.
+        QCOMPARE(map.indexPaths(0, map.flatCount() - 1), each);
+        QCOMPARE(map.indexPaths(3, 6), each.mid(3, 4));
+        QCOMPARE(map.indexPaths(14, 99), each.mid(14));
+        QVERIFY(map.indexPaths(16, 20).isEmpty());
     }
 };
 
