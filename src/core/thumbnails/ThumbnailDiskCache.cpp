@@ -106,7 +106,8 @@ void ThumbnailDiskCache::touchIfStale(const QString& path) const
     const Timestamp now = m_clock();
     if (now - Timestamps::fromDateTime(modified) <= touchInterval)
         return;
-    if (file.open(QIODevice::ReadWrite))
+    // ExistingOnly: a file a concurrent cleanup removed meanwhile must not come back empty.
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         file.setFileTime(Timestamps::toDateTime(now), QFileDevice::FileModificationTime);
 }
 

@@ -224,6 +224,23 @@ private slots:
         QCOMPARE(modified(pathFor(key, ".jpg")), touched ? now : written);
     }
 
+    void hitWhoseFileIsRemovedMeanwhileLeavesNothingBehind()
+    {
+        // A cleanup on another thread deletes the file between the decode and
+        // the recency refresh; the clock is read in that gap.
+        const QString path = pathFor(key, ".jpg");
+        const ThumbnailDiskCache disk = cache(20'000, ThumbnailDiskCache::defaultMaxBytes, [path] {
+            QFile::remove(path);
+            return now;
+        });
+        QVERIFY(disk.store(filled(Qt::green), key));
+        setModified(path, now - 2h);
+
+        QVERIFY(!disk.image(key).isNull());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(disk.stats().fileCount, 0);
+    }
+
     void lookupNeverSeesAPartialOrMissingFileWhileStoring()
     {
         const ThumbnailDiskCache disk = cache();
