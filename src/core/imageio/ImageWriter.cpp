@@ -1,5 +1,6 @@
 #include "imageio/ImageWriter.h"
 
+#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -11,10 +12,15 @@ bool write(const QImage& image, const QString& path, const char* format, int qua
 {
     if (image.isNull())
         return false;
-    QImageWriter writer(path, format);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QImageWriter writer(&file, format);
     if (quality >= 0)
         writer.setQuality(quality);
-    return writer.write(image);
+    // The writer's success says nothing of bytes still buffered: a full disk
+    // shows only when they are flushed.
+    return writer.write(image) && file.flush();
 }
 
 } // namespace

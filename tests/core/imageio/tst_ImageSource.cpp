@@ -164,6 +164,11 @@ private slots:
 
         QVERIFY(!ImageWriter::writeJPEG(image, path(QStringLiteral("missing/folder/out.jpg")), 0.85));
         QVERIFY(!ImageWriter::writePNG(QImage(), path(QStringLiteral("empty.png"))));
+        // A full disk shows only when the last buffered bytes go out.
+        if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
+            QVERIFY(!ImageWriter::writeJPEG(image, QStringLiteral("/dev/full"), 0.85));
+            QVERIFY(!ImageWriter::writePNG(image, QStringLiteral("/dev/full")));
+        }
     }
 
     void corpusFilesOpenReportAndTurnUpright()
