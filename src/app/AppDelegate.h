@@ -45,7 +45,7 @@ class AppDelegate : public QObject, public GridDataSource {
     Q_OBJECT
 
 public:
-    enum class TerminateReply { now, later, cancel };
+    enum class TerminateReply { now, later };
 
     static constexpr std::array<int, 5> bucketSizes = {96, 128, 176, 256, 352};
 
@@ -210,7 +210,6 @@ private:
     GridIndexMap m_indexMap;
     std::optional<QDate> m_groupsComputedDay;
     WorkQueue m_workQueue;
-    QList<QString> m_watchDirectories;
     quint64 m_loadGeneration = 0;
     quint64 m_appliedGeneration = 0;
     bool m_uiReady = false;

@@ -90,6 +90,7 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         m_scanError = *error;
         m_scanErrorFolder = lastComponent(url);
         m_currentDirectory = previous;
+        reloadGrid();
     } else {
         DirectoryScanner::ScanResult& scan = std::get<DirectoryScanner::ScanResult>(outcome->result);
         m_scanError.reset();
@@ -97,9 +98,8 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         m_items = std::move(scan.items);
         ++m_sortGeneration;
         ratingStore().clearSidecarCache();
-        m_watchDirectories = m_recursiveScan ? scan.directories : QList<QString>{url};
         rebuildVisibleItems();
-        reloadGrid();
+        reloadGrid(); // before the selection, which names positions in the new grid
         if (sameFolder) {
             reapplySelection(selection);
         } else {
@@ -110,7 +110,6 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         m_defaults.set(QStringLiteral("lastDirectory"), QVariant(url));
     }
     reloadFilterPopup();
-    reloadGrid();
     setSortSegment();
     setWindowTitle();
     updateFooter();
