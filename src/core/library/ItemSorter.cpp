@@ -2,11 +2,49 @@
 
 #include "FileNameCollation.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace ItemSorter {
+
+namespace {
+
+// Collated names, made once per item. A name sort needs every one and makes
+// them on all cores; a date sort needs them only for equal dates.
+class NameKeys {
+public:
+    explicit NameKeys(const QList<ImageItem>& items) : m_items(items), m_keys(items.size()) {}
+
+    void makeAll()
+    {
+        constexpr qsizetype chunk = 2048;
+        QList<qsizetype> starts;
+        for (qsizetype start = 0; start < m_items.size(); start += chunk)
+            starts.append(start);
+        QtConcurrent::blockingMap(starts, [this](qsizetype start) {
+            const qsizetype end = std::min(start + chunk, m_items.size());
+            for (qsizetype i = start; i < end; ++i)
+                m_keys[i] = FileNameCollation::sortKey(m_items[i].name);
+        });
+    }
+
+    const QCollatorSortKey& operator[](qsizetype i)
+    {
+        if (!m_keys[i])
+            m_keys[i] = FileNameCollation::sortKey(m_items[i].name);
+        return *m_keys[i];
+    }
+
+private:
+    const QList<ImageItem>& m_items;
+    std::vector<std::optional<QCollatorSortKey>> m_keys;
+};
+
+} // namespace
 
 void sort(QList<ImageItem>& items, SortKey key, bool ascending)
 {
@@ -14,18 +52,14 @@ void sort(QList<ImageItem>& items, SortKey key, bool ascending)
     if (count < 2)
         return;
 
-    // Collate each name once; the comparisons then only compare keys.
-    std::vector<QCollatorSortKey> names;
-    names.reserve(count);
+    NameKeys names(items);
     std::vector<Timestamp> dates;
-    if (key != SortKey::name)
+    if (key == SortKey::name) {
+        names.makeAll();
+    } else {
         dates.reserve(count);
-    for (const ImageItem& item : items) {
-        names.push_back(FileNameCollation::sortKey(item.name));
-        if (key == SortKey::date)
-            dates.push_back(item.modificationDate);
-        else if (key == SortKey::captureDate)
-            dates.push_back(item.effectiveDate());
+        for (const ImageItem& item : items)
+            dates.push_back(key == SortKey::date ? item.modificationDate : item.effectiveDate());
     }
 
     auto threeWay = [&](qsizetype a, qsizetype b) {
