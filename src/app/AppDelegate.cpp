@@ -20,9 +20,10 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
-    // Background steps hold this controller weakly; let them finish before it goes.
-    m_workQueue.waitForDone();
+    // The window goes at once; a scan still running is waited for out of sight
+    // (its result, posted to a finished event loop, is never applied).
     delete m_window;
+    m_workQueue.waitForDone();
 }
 
 QWidget* AppDelegate::window() const { return m_window; }
