@@ -61,7 +61,8 @@ public:
     void application(const QStringList& paths);
 
     // Folder loading
-    void loadDirectory(const QString& url);
+    // By value: callers pass fields of this controller (refresh passes the current folder).
+    void loadDirectory(QString url);
     void refreshDirectory();
     void toggleRecursiveScan();
     void openFolderPanel();

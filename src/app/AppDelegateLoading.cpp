@@ -39,9 +39,10 @@ QString resolvedPath(const QString& path)
 
 struct AppDelegate::LoadOutcome {
     std::variant<DirectoryScanner::ScanResult, QString> result; // the sorted scan, or the error's description
+    bool sidecarsRead = false; // the new items' sidecars were read afresh in the background
 };
 
-void AppDelegate::loadDirectory(const QString& url)
+void AppDelegate::loadDirectory(QString url)
 {
     if (!m_uiReady) {
         m_pendingDirectory = url;
@@ -61,6 +62,10 @@ void AppDelegate::loadDirectory(const QString& url)
     const bool recursive = m_recursiveScan;
     const SortKey key = m_sortKey;
     const bool ascending = m_sortAscending;
+    // With only rated images shown, the rebuild asks every item for its rating:
+    // read the sidecars here rather than on the main thread. The store outlives
+    // this task (the controller waits for its queue before it goes).
+    RatingStore* sidecarReader = m_onlyRated ? &ratingStore() : nullptr;
     QPointer<AppDelegate> self(this);
     m_workQueue.async([=] {
         auto outcome = std::make_shared<LoadOutcome>();
@@ -69,6 +74,12 @@ void AppDelegate::loadDirectory(const QString& url)
             if (key == SortKey::captureDate)
                 scan.items = resolveCaptureDates(std::move(scan.items));
             ItemSorter::sort(scan.items, key, ascending);
+            if (sidecarReader) {
+                sidecarReader->clearSidecarCache();
+                for (const ImageItem& item : scan.items)
+                    sidecarReader->rating(item.url);
+                outcome->sidecarsRead = true;
+            }
             outcome->result = std::move(scan);
         } catch (const std::system_error& error) {
             outcome->result = QString::fromLocal8Bit(std::strerror(error.code().value()));
@@ -97,7 +108,8 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         m_scanErrorFolder.reset();
         m_items = std::move(scan.items);
         ++m_sortGeneration;
-        ratingStore().clearSidecarCache();
+        if (!outcome->sidecarsRead) // sidecars edited by other programs are read again
+            ratingStore().clearSidecarCache();
         rebuildVisibleItems();
         reloadGrid(); // before the selection, which names positions in the new grid
         if (sameFolder) {

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "DropView.h"
 #include "Strings.h"
+#include "ratings/RatingStore.h"
 
 #include "TestSupport.h"
 
@@ -238,6 +239,32 @@ private slots:
         QCOMPARE(delegate.activeFilter(), QStringLiteral("arw"));
         QCOMPARE(settings().value(QStringLiteral("activeFilter")).toString(), QStringLiteral("arw"));
         QCOMPARE(delegate.visibleItems().size(), 2);
+    }
+
+    void onlyRatedReadsSidecarsAfreshOnEveryLoad()
+    {
+        const QString folder = makeFolder(QStringLiteral("Rated"), {"a.jpg", "b.jpg", "c.jpg"});
+        const auto sidecar = [&](const char* stars) {
+            return writeFile(folder + QStringLiteral("/b.xmp"),
+                             QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                        "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"")
+                                 + stars + "\"/></rdf:RDF></x:xmpmeta>");
+        };
+        QVERIFY(sidecar("4"));
+        settings().setValue(QStringLiteral("onlyRated"), true);
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 3);
+        QCOMPARE(delegate.visibleItems().size(), 1);
+        QCOMPARE(delegate.visibleItems().first().name, QStringLiteral("b.jpg"));
+
+        QVERIFY(sidecar("0")); // edited by another program: seen at the next load
+        delegate.refreshDirectory();
+        QTRY_VERIFY(!delegate.isLoading());
+        QVERIFY(!delegate.scanError());
+        QCOMPARE(delegate.currentDirectory(), folder);
+        QVERIFY(delegate.visibleItems().isEmpty());
     }
 
     void footerAndEmptyStateTexts()

@@ -221,6 +221,7 @@ private slots:
 
         delegate.refreshDirectory(); // the same folder keeps its place
         QVERIFY(QTest::qWaitFor(loaded));
+        QVERIFY(!delegate.scanError());
         QCOMPARE(bar->value(), bar->maximum());
 
         const QString other = m_root.path() + QStringLiteral("/Other");
