@@ -210,6 +210,24 @@ private slots:
         QCOMPARE(slider->value(), 2);
     }
 
+    void reloadKeepsTheSelectionByFile()
+    {
+        AppDelegate& delegate = open(0);
+        select(delegate, {2, 5});
+        const QList<ImageItem> before = delegate.selectedItems();
+        // A new file sorts first, so every old file moves one place on.
+        const QString newcomer = m_folder + QStringLiteral("/a-new.jpg");
+        QVERIFY(TestSupport::writeFile(newcomer));
+        delegate.refreshDirectory();
+        QVERIFY(QTest::qWaitFor([&] { return !delegate.isLoading(); }));
+        QFile::remove(newcomer);
+        QVERIFY(!delegate.scanError());
+        QCOMPARE(delegate.items().size(), 11);
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>({3, 6}));
+        QCOMPARE(delegate.selectedItems().first().url, before.first().url);
+        QCOMPARE(delegate.selectedItems().last().url, before.last().url);
+    }
+
     void anotherFolderStartsAtTheTop()
     {
         settings().setValue(QStringLiteral("thumbBucket"), 4);
