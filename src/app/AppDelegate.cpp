@@ -23,7 +23,7 @@ AppDelegate::~AppDelegate()
     // The window goes at once; a scan still running is waited for out of sight
     // (its result, posted to a finished event loop, is never applied).
     delete m_window;
-    m_workQueue.waitForDone();
+    waitForBackgroundWork();
 }
 
 QWidget* AppDelegate::window() const { return m_window; }

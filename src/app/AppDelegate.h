@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,6 +113,8 @@ public:
     bool sidebarVisible() const { return m_sidebarVisible; }
     bool isTerminating() const { return m_isTerminating; }
     QStringList recentDirectories() const;
+    // Blocks until the work queue has run everything queued (tests, shutdown).
+    void waitForBackgroundWork() { m_workQueue.waitForDone(); }
     // A folder load has started and its result is not on screen yet.
     bool isLoading() const { return m_appliedGeneration != m_loadGeneration; }
     QString footerText() const;
@@ -169,6 +172,7 @@ private:
     void applyLoad(const QString& url, std::optional<QString> previous, bool sameFolder, const QSet<QString>& selection,
                    std::shared_ptr<LoadOutcome> outcome);
     void noteRecentDirectory(const QString& url);
+    void readSidecarsInBackground();
     void setWindowTitle();
     void setSortSegment();
 
@@ -211,7 +215,7 @@ private:
     GridIndexMap m_indexMap;
     std::optional<QDate> m_groupsComputedDay;
     WorkQueue m_workQueue;
-    quint64 m_loadGeneration = 0;
+    std::atomic<quint64> m_loadGeneration = 0; // also read by background sidecar reading
     quint64 m_appliedGeneration = 0;
     bool m_uiReady = false;
     std::optional<QString> m_pendingDirectory;

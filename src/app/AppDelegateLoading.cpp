@@ -108,8 +108,10 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         m_scanErrorFolder.reset();
         m_items = std::move(scan.items);
         ++m_sortGeneration;
-        if (!outcome->sidecarsRead) // sidecars edited by other programs are read again
-            ratingStore().clearSidecarCache();
+        if (!outcome->sidecarsRead) {
+            ratingStore().clearSidecarCache(); // sidecars edited by other programs are read again
+            readSidecarsInBackground();
+        }
         rebuildVisibleItems();
         reloadGrid(); // before the selection, which names positions in the new grid
         if (sameFolder) {
@@ -125,6 +127,23 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
     setSortSegment();
     setWindowTitle();
     updateFooter();
+}
+
+void AppDelegate::readSidecarsInBackground()
+{
+    // The cells on screen ask for their ratings at once; the other items' sidecars
+    // are read here, so scrolling and the only-rated switch find them in memory
+    // instead of on disk. A newer load makes the rest pointless.
+    RatingStore* store = &ratingStore();
+    const std::atomic<quint64>* currentLoad = &m_loadGeneration;
+    const quint64 generation = m_loadGeneration;
+    m_workQueue.async([store, currentLoad, generation, items = m_items] {
+        for (const ImageItem& item : items) {
+            if (currentLoad->load(std::memory_order_relaxed) != generation)
+                return;
+            store->rating(item.url);
+        }
+    });
 }
 
 void AppDelegate::refreshDirectory()

@@ -38,6 +38,14 @@ public:
 
 QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
+// A sidecar as another photo tool writes it.
+bool writeSidecar(const QString& path, const char* stars)
+{
+    return writeFile(path, QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                      "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"")
+                               + stars + "\"/></rdf:RDF></x:xmpmeta>");
+}
+
 QMessageBox* openAlert(QWidget* window)
 {
     const auto boxes = window->findChildren<QMessageBox*>();
@@ -244,12 +252,7 @@ private slots:
     void onlyRatedReadsSidecarsAfreshOnEveryLoad()
     {
         const QString folder = makeFolder(QStringLiteral("Rated"), {"a.jpg", "b.jpg", "c.jpg"});
-        const auto sidecar = [&](const char* stars) {
-            return writeFile(folder + QStringLiteral("/b.xmp"),
-                             QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                                        "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"")
-                                 + stars + "\"/></rdf:RDF></x:xmpmeta>");
-        };
+        const auto sidecar = [&](const char* stars) { return writeSidecar(folder + QStringLiteral("/b.xmp"), stars); };
         QVERIFY(sidecar("4"));
         settings().setValue(QStringLiteral("onlyRated"), true);
         AppDelegate delegate;
@@ -265,6 +268,24 @@ private slots:
         QVERIFY(!delegate.scanError());
         QCOMPARE(delegate.currentDirectory(), folder);
         QVERIFY(delegate.visibleItems().isEmpty());
+    }
+
+    void sidecarsOffScreenAreReadInTheBackground()
+    {
+        QStringList files;
+        for (int i = 0; i < 300; ++i)
+            files.append(QStringLiteral("f%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+        files.append(QStringLiteral("zz_last.jpg")); // far below the first screen
+        const QString folder = makeFolder(QStringLiteral("Ahead"), files);
+        QVERIFY(writeSidecar(folder + QStringLiteral("/zz_last.xmp"), "4"));
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder, 301);
+        delegate.waitForBackgroundWork();
+        // Changed after the load: the rating read ahead of time stands until the next load.
+        QVERIFY(writeSidecar(folder + QStringLiteral("/zz_last.xmp"), "1"));
+        QCOMPARE(delegate.ratingStore().rating(folder + QStringLiteral("/zz_last.jpg")), 4);
     }
 
     void footerAndEmptyStateTexts()
