@@ -35,6 +35,15 @@ QString resolvedPath(const QString& path)
     return canonical.isEmpty() ? QDir::cleanPath(QDir::current().absoluteFilePath(path)) : canonical;
 }
 
+QList<QString> urlsOf(const QList<ImageItem>& items)
+{
+    QList<QString> urls;
+    urls.reserve(items.size());
+    for (const ImageItem& item : items)
+        urls.append(item.url);
+    return urls;
+}
+
 } // namespace
 
 struct AppDelegate::LoadOutcome {
@@ -76,8 +85,7 @@ void AppDelegate::loadDirectory(QString url)
             ItemSorter::sort(scan.items, key, ascending);
             if (sidecarReader) {
                 sidecarReader->clearSidecarCache();
-                for (const ImageItem& item : scan.items)
-                    sidecarReader->rating(item.url);
+                sidecarReader->preloadSidecarRatings(urlsOf(scan.items), [] { return false; });
                 outcome->sidecarsRead = true;
             }
             outcome->result = std::move(scan);
@@ -137,12 +145,8 @@ void AppDelegate::readSidecarsInBackground()
     RatingStore* store = &ratingStore();
     const std::atomic<quint64>* currentLoad = &m_loadGeneration;
     const quint64 generation = m_loadGeneration;
-    m_workQueue.async([store, currentLoad, generation, items = m_items] {
-        for (const ImageItem& item : items) {
-            if (currentLoad->load(std::memory_order_relaxed) != generation)
-                return;
-            store->rating(item.url);
-        }
+    m_workQueue.async([store, currentLoad, generation, urls = urlsOf(m_items)] {
+        store->preloadSidecarRatings(urls, [&] { return currentLoad->load(std::memory_order_relaxed) != generation; });
     });
 }
 

@@ -14,6 +14,14 @@ namespace {
 // for a 100,000-image folder, so the grid never resolves links on every look-up.
 constexpr qsizetype maxCanonicalEntries = 100000;
 
+// Links resolved where the file exists; a missing file keeps its cleaned path.
+QString resolvedKey(const QString& url)
+{
+    const QFileInfo info(url);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
 } // namespace
 
 RatingStore::RatingStore(const QString& filePath)
@@ -80,13 +88,34 @@ QString RatingStore::canonicalKey(const QString& url)
 {
     if (const auto cached = m_canonicalCache.constFind(url); cached != m_canonicalCache.constEnd())
         return *cached;
+    const QString key = resolvedKey(url);
+    rememberCanonicalKey(url, key);
+    return key;
+}
+
+void RatingStore::rememberCanonicalKey(const QString& url, const QString& key)
+{
     if (m_canonicalCache.size() > maxCanonicalEntries)
         m_canonicalCache.clear();
-    const QFileInfo info(url);
-    // Links resolved where the file exists; a missing file keeps its cleaned path.
-    QString key = info.canonicalFilePath();
-    if (key.isEmpty())
-        key = QDir::cleanPath(info.absoluteFilePath());
     m_canonicalCache.insert(url, key);
-    return key;
+}
+
+void RatingStore::preloadSidecarRatings(const QList<QString>& urls, const std::function<bool()>& stop)
+{
+    for (const QString& url : urls) {
+        if (stop())
+            return;
+        {
+            QMutexLocker locker(&m_lock);
+            const auto cached = m_canonicalCache.constFind(url);
+            if (cached != m_canonicalCache.constEnd() && (m_ratings.contains(*cached) || m_xmpCache.contains(*cached)))
+                continue;
+        }
+        const QString key = resolvedKey(url);
+        const int stars = SidecarFile::readRating(url);
+        QMutexLocker locker(&m_lock);
+        rememberCanonicalKey(url, key);
+        if (!m_ratings.contains(key) && !m_xmpCache.contains(key))
+            m_xmpCache.insert(key, stars);
+    }
 }

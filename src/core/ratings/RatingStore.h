@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 // The 1...5 star ratings of image files. The ratings file is the authority;
 // every change is mirrored into the image's XMP sidecar on a serial queue, in
 // the order the ratings were set. An image without an entry takes its rating
@@ -32,11 +34,18 @@ public:
     // Forget what was read from sidecars, so that changes by other programs show.
     void clearSidecarCache();
 
+    // Reads ahead the sidecars of images not yet known, on a background thread,
+    // so that later look-ups answer from memory. The disk is read outside the
+    // lock: look-ups from the main thread never wait behind it. Stops early
+    // once `stop` says so. A rating set meanwhile is never overwritten.
+    void preloadSidecarRatings(const QList<QString>& urls, const std::function<bool()>& stop);
+
     // Blocks until every queued sidecar update has run (tests and shutdown).
     void waitForSidecarWrites();
 
 private:
     QString canonicalKey(const QString& url);
+    void rememberCanonicalKey(const QString& url, const QString& key);
 
     RatingsFile m_file;
     QMutex m_lock;

@@ -203,6 +203,33 @@ private slots:
         QCOMPARE(store.rating(photo), 2);
     }
 
+    void preloadedSidecarsAnswerFromMemory()
+    {
+        const QString photo = image(QStringLiteral("p.jpg"));
+        const QString pinned = image(QStringLiteral("pinned.jpg"));
+        const QString cleared = image(QStringLiteral("cleared.jpg"));
+        const QString later = image(QStringLiteral("later.jpg"));
+        for (const QString& name : {"p", "pinned", "cleared", "later"})
+            QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/%1.xmp").arg(name)),
+                                           XMPSidecar::templateText(4).toUtf8()));
+        writeStoreFile(QJsonDocument(QJsonObject({{pinned, 2}})).toJson());
+
+        RatingStore store(storePath());
+        store.setRating(0, {cleared});
+        store.waitForSidecarWrites();
+        QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/cleared.xmp")),
+                                       XMPSidecar::templateText(4).toUtf8()));
+        int asked = 0;
+        store.preloadSidecarRatings({photo, pinned, cleared, later}, [&] { return ++asked > 3; });
+        for (const QString& name : {"p", "later"})
+            QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/%1.xmp").arg(name)),
+                                           XMPSidecar::templateText(1).toUtf8()));
+        QCOMPARE(store.rating(photo), 4);   // read ahead: the later edit shows after a clear
+        QCOMPARE(store.rating(pinned), 2);  // the ratings file still wins
+        QCOMPARE(store.rating(cleared), 0); // a rating set here is not overwritten
+        QCOMPARE(store.rating(later), 1);   // stopped before it: read when asked
+    }
+
     void clearedImageReadsZeroWithoutSidecarRead()
     {
         const QString photo = image(QStringLiteral("p.jpg"));
