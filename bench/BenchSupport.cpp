@@ -2,6 +2,7 @@
 
 #include "library/DirectoryScanner.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -65,10 +66,18 @@ bool takeFlag(QStringList& args, const QString& flag)
     return args.removeAll(flag) > 0;
 }
 
-void printImageThroughput(qsizetype images, int failed, double seconds)
+void runImages(const QStringList& files, int threads, const std::function<bool(qsizetype)>& work)
 {
-    std::printf("images=%lld failed=%d seconds=%.3f images_per_s=%.1f peak_rss_mb=%.0f\n", static_cast<long long>(images),
-                failed, seconds, images / seconds, peakRssMb());
+    std::atomic<int> failed{0};
+    QElapsedTimer timer;
+    timer.start();
+    runParallel(files.size(), threads, [&](qsizetype i) {
+        if (!work(i))
+            ++failed;
+    });
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("images=%lld failed=%d seconds=%.3f images_per_s=%.1f peak_rss_mb=%.0f\n",
+                static_cast<long long>(files.size()), failed.load(), seconds, files.size() / seconds, peakRssMb());
 }
 
 } // namespace BenchSupport

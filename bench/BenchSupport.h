@@ -19,8 +19,11 @@ void runParallel(qsizetype count, int threads, const std::function<void(qsizetyp
 // Highest resident memory of this process so far, in MiB.
 double peakRssMb();
 
-// The one result line of the image commands: images=N failed=F seconds=X images_per_s=R peak_rss_mb=M
-void printImageThroughput(qsizetype images, int failed, double seconds);
+// Runs `work` over every file as runParallel does, timing it, and prints the
+// image commands' result line:
+//   images=N failed=F seconds=X images_per_s=R peak_rss_mb=M
+// `work` returns whether that file succeeded.
+void runImages(const QStringList& files, int threads, const std::function<bool(qsizetype)>& work);
 
 // The value after `option` in `args` (and removes both), or absent.
 std::optional<QString> takeOption(QStringList& args, const QString& option);

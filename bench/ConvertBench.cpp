@@ -6,11 +6,9 @@
 #include "imageio/ImageWriter.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -37,17 +35,9 @@ int convertCommand(const QStringList& arguments)
     const QStringList files = BenchSupport::imageFiles(args[0]);
     const QString out = args[1];
     QDir().mkpath(out);
-    std::atomic<int> failed{0};
-
-    QElapsedTimer timer;
-    timer.start();
-    BenchSupport::runParallel(files.size(), threads, [&](qsizetype i) {
-        const QString target = out + QLatin1Char('/') + QFileInfo(files[i]).fileName() + QStringLiteral(".jpg");
-        if (!convert(files[i], target))
-            ++failed;
+    BenchSupport::runImages(files, threads, [&](qsizetype i) {
+        return convert(files[i], out + QLatin1Char('/') + QFileInfo(files[i]).fileName() + QStringLiteral(".jpg"));
     });
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    BenchSupport::printImageThroughput(files.size(), failed.load(), seconds);
     return 0;
 }
 

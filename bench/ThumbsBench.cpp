@@ -8,10 +8,8 @@
 #include "imageio/ThumbnailGenerator.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -39,25 +37,16 @@ int thumbsCommand(const QStringList& arguments)
         QDir().mkpath(out);
     const QStringList files = BenchSupport::imageFiles(args.first());
     const bool generator = path == QLatin1String("generator");
-    std::atomic<int> failed{0};
-
-    QElapsedTimer timer;
-    timer.start();
-    BenchSupport::runParallel(files.size(), threads, [&](qsizetype i) {
+    BenchSupport::runImages(files, threads, [&](qsizetype i) {
         const std::optional<QImage> image = generator ? ThumbnailGenerator::generate(files[i], bucket, scale)
                                                       : fullPathThumbnail(files[i], int(bucket * scale));
-        if (!image) {
-            ++failed;
-            return;
-        }
-        if (!out.isEmpty()) {
-            const QString target = out + QLatin1Char('/') + QFileInfo(files[i]).fileName() + QStringLiteral(".jpg");
-            if (!ImageWriter::writeJPEG(*image, target, ImageWriter::thumbnailQuality))
-                ++failed;
-        }
+        if (!image)
+            return false;
+        if (out.isEmpty())
+            return true;
+        const QString target = out + QLatin1Char('/') + QFileInfo(files[i]).fileName() + QStringLiteral(".jpg");
+        return ImageWriter::writeJPEG(*image, target, ImageWriter::thumbnailQuality);
     });
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    BenchSupport::printImageThroughput(files.size(), failed.load(), seconds);
     return 0;
 }
 
