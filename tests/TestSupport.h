@@ -5,6 +5,11 @@
 #include <QString>
 #include <QtTest>
 
+#include "platform/FilePath.h"
+
+#include <ftw.h>
+#include <unistd.h>
+
 namespace TestSupport {
 
 // The shared folder of real camera files; tests that need it skip when it is absent.
@@ -24,6 +29,19 @@ inline bool writeFile(const QString& path, const QByteArray& bytes = {})
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Removes a folder tree by its bytes. QDir cannot reach names that are not
+// UTF-8; call this before such a QTemporaryDir goes out of scope.
+inline void removeTree(const QString& path)
+{
+    ::nftw(
+        FilePath::toNative(path).constData(),
+        [](const char* entry, const struct stat*, int, struct FTW*) {
+            ::remove(entry);
+            return 0;
+        }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace TestSupport
