@@ -1,6 +1,6 @@
 #include "XMPSidecar.h"
 
-#include <QRegularExpression>
+#include "XMPPacket.h"
 
 #include <algorithm>
 
@@ -8,21 +8,34 @@ namespace XMPSidecar {
 
 namespace {
 
-const QString xmpNamespace = QStringLiteral("http://ns.adobe.com/xap/1.0/");
+// A replacement of the characters in `span`.
+struct Edit {
+    XMPPacket::Span span;
+    QString replacement;
+};
 
-// The attribute we write, with the white space that separates it from the previous one.
-QString ratingAttribute(int stars)
+// `text` with `edits` (in text order, not overlapping) made in one pass.
+QString edited(const QString& text, const QList<Edit>& edits)
 {
-    return QStringLiteral(" xmp:Rating=\"%1\"").arg(stars);
+    QString result;
+    result.reserve(text.size() + 64);
+    qsizetype copied = 0;
+    for (const Edit& edit : edits) {
+        result += QStringView(text).sliced(copied, edit.span.start - copied);
+        result += edit.replacement;
+        copied = edit.span.end;
+    }
+    result += QStringView(text).sliced(copied);
+    return result;
 }
 
-// An xmp:Rating attribute inserted where no xmp prefix is in scope would make
-// the packet unreadable to XMP parsers. The tag is the first rdf:Description,
-// so what comes before its end is its own tag and its ancestors.
-bool declaresXmpPrefix(QStringView upToTagEnd)
+// The attribute added where a packet has no rating, with the declaration its prefix needs.
+QString insertedAttribute(const XMPPacket::Insertion& insertion, int stars)
 {
-    static const QRegularExpression declaration(QStringLiteral(R"re(xmlns:xmp\s*=)re"));
-    return declaration.match(upToTagEnd).hasMatch();
+    const QString declaration = insertion.declaresPrefix
+        ? QStringLiteral(" xmlns:%1=\"%2\"").arg(insertion.prefix, XMPPacket::basicNamespace)
+        : QString();
+    return QStringLiteral("%1 %2:Rating=\"%3\"").arg(declaration, insertion.prefix).arg(stars);
 }
 
 } // namespace
@@ -38,15 +51,18 @@ QString location(const QString& imagePath)
 
 std::optional<int> rating(const QString& text)
 {
-    static const QRegularExpression attribute(QStringLiteral(R"re(xmp:Rating\s*=\s*"([0-9]+)")re"));
-    const QRegularExpressionMatch match = attribute.match(text);
-    if (!match.hasMatch())
+    const std::optional<XMPPacket> packet = XMPPacket::read(text);
+    if (!packet || packet->ratings.isEmpty())
+        return std::nullopt;
+    const QString value = packet->ratings.first().value.trimmed();
+    const bool digits = std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (value.isEmpty() || !digits)
         return std::nullopt;
     bool fits = false;
-    const qint64 value = match.capturedView(1).toLongLong(&fits);
+    const qint64 stars = value.toLongLong(&fits);
     if (!fits)
         return std::nullopt;
-    return static_cast<int>(std::clamp<qint64>(value, 0, 5));
+    return static_cast<int>(std::clamp<qint64>(stars, 0, 5));
 }
 
 QString templateText(int rating)
@@ -59,7 +75,7 @@ QString templateText(int rating)
                           "</rdf:RDF>\n"
                           "</x:xmpmeta>\n"
                           "<?xpacket end='r'?>")
-        .arg(xmpNamespace)
+        .arg(XMPPacket::basicNamespace)
         .arg(rating);
 }
 
@@ -73,27 +89,23 @@ std::optional<QString> settingRating(int rating, const std::optional<QString>& t
     if (clearing && text->contains(marker))
         return std::nullopt;
 
-    // The leading white space is swallowed so that a changed rating keeps a
-    // template's exact bytes and a removed one leaves no stray space.
-    static const QRegularExpression existing(QStringLiteral(R"re(\s*xmp:Rating\s*=\s*"[^"]*")re"));
-    if (text->contains(existing)) {
-        QString result = *text;
-        return result.replace(existing, clearing ? QString() : ratingAttribute(stars));
+    // A packet we cannot read exactly is left as it is; the store still has the rating.
+    const std::optional<XMPPacket> packet = XMPPacket::read(*text);
+    if (!packet)
+        return text;
+    QList<Edit> edits;
+    for (const XMPPacket::Rating& existing : packet->ratings) {
+        // A property may stand only once in a packet: the first keeps the rating.
+        if (clearing || !edits.isEmpty())
+            edits.append({existing.propertySpan, QString()});
+        else
+            edits.append({existing.valueSpan, QString::number(stars)});
     }
-    if (clearing)
-        return text;
-
-    static const QRegularExpression description(QStringLiteral(R"re(<rdf:Description\b[^>]*>)re"));
-    const QRegularExpressionMatch tag = description.match(*text);
-    if (!tag.hasMatch())
-        return text;
-    const bool emptyElement = tag.capturedView().endsWith(QLatin1String("/>"));
-    const qsizetype insertAt = tag.capturedEnd() - (emptyElement ? 2 : 1);
-    QString insertion = ratingAttribute(stars);
-    if (!declaresXmpPrefix(QStringView(*text).left(tag.capturedEnd())))
-        insertion.prepend(QStringLiteral(" xmlns:xmp=\"%1\"").arg(xmpNamespace));
-    QString result = *text;
-    return result.insert(insertAt, insertion);
+    if (edits.isEmpty() && !clearing && packet->insertion) {
+        const qsizetype at = packet->insertion->at;
+        edits.append({{at, at}, insertedAttribute(*packet->insertion, stars)});
+    }
+    return edited(*text, edits);
 }
 
 } // namespace XMPSidecar

@@ -40,16 +40,91 @@ const QString dcDeclaration = QStringLiteral(" xmlns:dc=\"http://purl.org/dc/ele
 const QString titled = QStringLiteral(
     "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Fjord \u00e6\u00f8\u00e5</rdf:li></rdf:Alt></dc:title>");
 
-// Xmp.xmp.Rating as exiv2's XMP parser reads it; nothing when the packet does
-// not parse or has no rating.
-std::optional<QString> exiv2Rating(const QString& text, bool* parsed)
+// A foreign sidecar whose only description carries `attribute` besides the xmp declaration.
+QString rated(const QString& attribute)
+{
+    return foreign("<rdf:Description rdf:about=\"\"" + xmpDeclaration + " " + attribute + "/>");
+}
+
+// One property per element and per schema, the rating among them.
+QString elementForm(const QString& ratingLine)
+{
+    return QStringLiteral("<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                          "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Other 12.57'>\n"
+                          "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+                          "\n"
+                          " <rdf:Description rdf:about=''\n"
+                          "  xmlns:dc='http://purl.org/dc/elements/1.1/'>\n"
+                          "  <dc:creator>\n"
+                          "   <rdf:Seq>\n"
+                          "    <rdf:li>Ann Example</rdf:li>\n"
+                          "   </rdf:Seq>\n"
+                          "  </dc:creator>\n"
+                          " </rdf:Description>\n"
+                          "\n"
+                          " <rdf:Description rdf:about=''\n"
+                          "  xmlns:xmp='http://ns.adobe.com/xap/1.0/'>\n"
+                          "  <xmp:CreatorTool>Scanner 2</xmp:CreatorTool>%1\n"
+                          " </rdf:Description>\n"
+                          "</rdf:RDF>\n"
+                          "</x:xmpmeta>\n"
+                          "<?xpacket end='w'?>")
+        .arg(ratingLine);
+}
+
+// Develop settings in single-quoted attributes; one value holds '>', another '"'.
+QString developSettings(const QString& ratingAttribute)
+{
+    return QStringLiteral("<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+                          " <rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+                          "  <rdf:Description rdf:about=''\n"
+                          "    xmlns:xmp='http://ns.adobe.com/xap/1.0/'\n"
+                          "    xmlns:crs='http://ns.adobe.com/camera-raw-settings/1.0/'\n"
+                          "    xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'\n"
+                          "    crs:Exposure2012='+0.35'\n"
+                          "    crs:ToneCurveName2012='Medium > Strong'\n"
+                          "    photoshop:Headline='Fjord \"north\"'%1>\n"
+                          "   <crs:ToneCurvePV2012>\n"
+                          "    <rdf:Seq>\n"
+                          "     <rdf:li>0, 0</rdf:li>\n"
+                          "     <rdf:li>255, 255</rdf:li>\n"
+                          "    </rdf:Seq>\n"
+                          "   </crs:ToneCurvePV2012>\n"
+                          "  </rdf:Description>\n"
+                          " </rdf:RDF>\n"
+                          "</x:xmpmeta>\n")
+        .arg(ratingAttribute);
+}
+
+// A caption that speaks about XMP, kept in a CDATA section.
+const QString captionedAboutXmp = QStringLiteral(
+    "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+    "<![CDATA[Set xmp:Rating=\"5\" in the <rdf:Description> tag]]></rdf:li></rdf:Alt></dc:description>");
+
+// What exiv2's XMP parser reads from a packet, one sorted "key=value" line per
+// property; nothing when it cannot parse the packet.
+std::optional<QStringList> exiv2Properties(const QString& text)
 {
     Exiv2::XmpData data;
-    *parsed = Exiv2::XmpParser::decode(data, text.toStdString()) == 0;
-    const auto found = data.findKey(Exiv2::XmpKey("Xmp.xmp.Rating"));
-    if (!*parsed || found == data.end())
+    const bool parsed = Exiv2::XmpParser::decode(data, text.toStdString()) == 0;
+    // exiv2 registers unknown namespaces process-wide; forget them so that one
+    // fixture does not rename the keys of the next.
+    Exiv2::XmpProperties::unregisterNs();
+    if (!parsed)
         return std::nullopt;
-    return QString::fromStdString(found->toString());
+    QStringList properties;
+    for (const Exiv2::Xmpdatum& datum : data)
+        properties << QString::fromStdString(datum.key() + '=' + datum.toString());
+    properties.sort();
+    return properties;
+}
+
+bool isRatingProperty(const QString& property) { return property.startsWith(QLatin1String("Xmp.xmp.Rating=")); }
+
+QStringList withoutRating(QStringList properties)
+{
+    properties.removeIf(isRatingProperty);
+    return properties;
 }
 
 } // namespace
@@ -90,17 +165,35 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected"); // -1: no rating
         QTest::newRow("template") << templateFor('4') << 4;
-        QTest::newRow("above 5") << "<d xmp:Rating=\"9\"/>" << 5;
-        QTest::newRow("zero") << "<d xmp:Rating=\"0\"/>" << 0;
-        QTest::newRow("negative") << "<d xmp:Rating=\"-1\"/>" << -1;
-        QTest::newRow("spaces around =") << "<d xmp:Rating \t= \n\"3\"/>" << 3;
-        QTest::newRow("largest 64-bit") << "<d xmp:Rating=\"9223372036854775807\"/>" << 5;
-        QTest::newRow("beyond 64 bits") << "<d xmp:Rating=\"9223372036854775808\"/>" << -1;
-        QTest::newRow("25 digits") << "<d xmp:Rating=\"1234567890123456789012345\"/>" << -1;
-        QTest::newRow("first of two") << "<d xmp:Rating=\"2\"/><d xmp:Rating=\"5\"/>" << 2;
-        QTest::newRow("element form") << "<xmp:Rating>3</xmp:Rating>" << -1;
-        QTest::newRow("case-sensitive") << "<d xmp:rating=\"3\"/>" << -1;
-        QTest::newRow("single quotes") << "<d xmp:Rating='3'/>" << -1;
+        QTest::newRow("above 5") << rated("xmp:Rating=\"9\"") << 5;
+        QTest::newRow("zero") << rated("xmp:Rating=\"0\"") << 0;
+        QTest::newRow("negative") << rated("xmp:Rating=\"-1\"") << -1;
+        QTest::newRow("spaces around =") << rated("xmp:Rating \t= \n\"3\"") << 3;
+        QTest::newRow("largest 64-bit") << rated("xmp:Rating=\"9223372036854775807\"") << 5;
+        QTest::newRow("beyond 64 bits") << rated("xmp:Rating=\"9223372036854775808\"") << -1;
+        QTest::newRow("25 digits") << rated("xmp:Rating=\"1234567890123456789012345\"") << -1;
+        QTest::newRow("case-sensitive") << rated("xmp:rating=\"3\"") << -1;
+        QTest::newRow("single quotes") << rated("xmp:Rating='3'") << 3;
+        QTest::newRow("character reference") << rated("xmp:Rating=\"&#52;\"") << 4;
+        QTest::newRow("element form") << elementForm("\n  <xmp:Rating>3</xmp:Rating>") << 3;
+        QTest::newRow("element form, spaced value") << elementForm("\n  <xmp:Rating>\n   2\n  </xmp:Rating>") << 2;
+        QTest::newRow("element form, empty") << elementForm("\n  <xmp:Rating/>") << -1;
+        QTest::newRow("older xap prefix")
+            << foreign("<rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" xap:Rating=\"4\"/>") << 4;
+        QTest::newRow("xmp prefix of another namespace")
+            << foreign("<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://example.com/ns/1.0/\" xmp:Rating=\"4\"/>") << -1;
+        QTest::newRow("first of two descriptions")
+            << foreign("<rdf:Description rdf:about=\"\" xmp:Rating=\"2\"/>\r\n  "
+                       "<rdf:Description rdf:about=\"\"><xmp:Rating>5</xmp:Rating></rdf:Description>",
+                       xmpDeclaration)
+            << 2;
+        QTest::newRow("only in a comment")
+            << foreign("<!-- xmp:Rating=\"5\" --><rdf:Description rdf:about=\"\"" + xmpDeclaration + "/>") << -1;
+        QTest::newRow("only in a CDATA section")
+            << foreign("<rdf:Description rdf:about=\"\"" + dcDeclaration + ">" + captionedAboutXmp + "</rdf:Description>")
+            << -1;
+        QTest::newRow("not well-formed") << rated("xmp:Rating=\"3\"").chopped(20) << -1;
+        QTest::newRow("not XML") << "xmp:Rating=\"3\"" << -1;
         QTest::newRow("none") << foreign("<rdf:Description rdf:about=\"\"/>") << -1;
     }
 
@@ -113,8 +206,11 @@ private slots:
 
     void templateText()
     {
-        for (char stars = '1'; stars <= '5'; ++stars)
-            QCOMPARE(XMPSidecar::templateText(stars - '0').toUtf8(), templateBytes(stars));
+        for (char stars = '1'; stars <= '5'; ++stars) {
+            const QString text = XMPSidecar::templateText(stars - '0');
+            QCOMPARE(text.toUtf8(), templateBytes(stars));
+            QCOMPARE(exiv2Properties(text), QStringList{QStringLiteral("Xmp.xmp.Rating=") + stars});
+        }
         QVERIFY(XMPSidecar::templateText(3).contains(XMPSidecar::marker));
     }
 
@@ -147,24 +243,24 @@ private slots:
             << 0 << OptionalText(foreign("<rdf:Description rdf:about=\"\"\r\n    xmp:Rating=\"1\"\r\n   " + xmpDeclaration + "/>"))
             << OptionalText(foreign("<rdf:Description rdf:about=\"\"\r\n   " + xmpDeclaration + "/>"));
         QTest::newRow("foreign odd value, set")
-            << 3 << OptionalText(foreign("<rdf:Description" + xmpDeclaration + " xmp:Rating = \"-1\"/>"))
-            << OptionalText(foreign("<rdf:Description" + xmpDeclaration + " xmp:Rating=\"3\"/>"));
-        // Not valid XMP (a property twice), but the text edit still reaches both.
-        QTest::newRow("two ratings, both replaced")
+            << 3 << OptionalText(rated("xmp:Rating = \"-1\""))
+            << OptionalText(rated("xmp:Rating = \"3\""));
+        // A property may stand only once in a packet: the first keeps the rating.
+        QTest::newRow("two ratings, one kept")
             << 4
             << OptionalText(foreign("<rdf:Description rdf:about=\"\" xmp:Rating=\"1\"/>\r\n  "
-                                    "<rdf:Description rdf:about=\"\" xmp:Rating=\"2\"/>",
+                                    "<rdf:Description rdf:about=\"\">\r\n   <xmp:Rating>2</xmp:Rating>\r\n  </rdf:Description>",
                                     xmpDeclaration))
             << OptionalText(foreign("<rdf:Description rdf:about=\"\" xmp:Rating=\"4\"/>\r\n  "
-                                    "<rdf:Description rdf:about=\"\" xmp:Rating=\"4\"/>",
+                                    "<rdf:Description rdf:about=\"\">\r\n  </rdf:Description>",
                                     xmpDeclaration));
         QTest::newRow("empty-element description, prefix declared above")
             << 2 << OptionalText(foreign("<rdf:Description rdf:about=\"\"/>", xmpDeclaration))
             << OptionalText(foreign("<rdf:Description rdf:about=\"\" xmp:Rating=\"2\"/>", xmpDeclaration));
         // Without a declaration the inserted attribute would have an unbound prefix.
         QTest::newRow("empty-element description, no prefix declared")
-            << 2 << OptionalText(foreign("<rdf:Description rdf:about=\"\"/>"))
-            << OptionalText(foreign("<rdf:Description rdf:about=\"\"" + xmpDeclaration + " xmp:Rating=\"2\"/>"));
+            << 2 << OptionalText(foreign("<rdf:Description rdf:about=\"\" />"))
+            << OptionalText(foreign("<rdf:Description rdf:about=\"\"" + xmpDeclaration + " xmp:Rating=\"2\" />"));
         QTest::newRow("start tag, prefix declared in it")
             << 2 << OptionalText(foreign("<rdf:Description rdf:about=\"\"" + xmpDeclaration + dcDeclaration + ">" + titled + "</rdf:Description>"))
             << OptionalText(foreign("<rdf:Description rdf:about=\"\"" + xmpDeclaration + dcDeclaration + " xmp:Rating=\"2\">" + titled + "</rdf:Description>"));
@@ -176,6 +272,44 @@ private slots:
         const QString withBom = QChar(0xFEFF) + described;
         QTest::newRow("leading byte-order mark kept")
             << 1 << OptionalText(withBom) << OptionalText(QString(withBom).replace("\"5\"", "\"1\""));
+
+        QTest::newRow("element form, change")
+            << 2 << OptionalText(elementForm("\n  <xmp:Rating>3</xmp:Rating>"))
+            << OptionalText(elementForm("\n  <xmp:Rating>2</xmp:Rating>"));
+        QTest::newRow("element form, clear")
+            << 0 << OptionalText(elementForm("\n  <xmp:Rating>3</xmp:Rating>")) << OptionalText(elementForm(""));
+        QTest::newRow("element form without rating, set")
+            << 4 << OptionalText(elementForm(""))
+            << OptionalText(elementForm("").replace("elements/1.1/'>", "elements/1.1/'" + xmpDeclaration + " xmp:Rating=\"4\">"));
+        // An empty element has no text to change in place.
+        QTest::newRow("empty rating element, left alone")
+            << 4 << OptionalText(elementForm("\n  <xmp:Rating/>")) << OptionalText(elementForm("\n  <xmp:Rating/>"));
+        QTest::newRow("single quotes, change")
+            << 4 << OptionalText(developSettings("\n    xmp:Rating='3'"))
+            << OptionalText(developSettings("\n    xmp:Rating='4'"));
+        QTest::newRow("single quotes, clear")
+            << 0 << OptionalText(developSettings("\n    xmp:Rating='3'")) << OptionalText(developSettings(""));
+        QTest::newRow("value holding '>', set")
+            << 2 << OptionalText(developSettings("")) << OptionalText(developSettings(" xmp:Rating=\"2\""));
+        QTest::newRow("older xap prefix, change")
+            << 1 << OptionalText(foreign("<rdf:Description rdf:about=\"\" xap:Rating=\"4\"/>", " xmlns:xap=\"http://ns.adobe.com/xap/1.0/\""))
+            << OptionalText(foreign("<rdf:Description rdf:about=\"\" xap:Rating=\"1\"/>", " xmlns:xap=\"http://ns.adobe.com/xap/1.0/\""));
+        QTest::newRow("older xap prefix in scope, set")
+            << 3 << OptionalText(foreign("<rdf:Description rdf:about=\"\"/>", " xmlns:xap=\"http://ns.adobe.com/xap/1.0/\""))
+            << OptionalText(foreign("<rdf:Description rdf:about=\"\" xap:Rating=\"3\"/>", " xmlns:xap=\"http://ns.adobe.com/xap/1.0/\""));
+        // exiv2 names properties by prefix, so the foreign one is not named Rating here.
+        QTest::newRow("xmp prefix of another namespace, set")
+            << 3 << OptionalText(foreign("<rdf:Description rdf:about=\"\" xmp:Label=\"Red\"/>", " xmlns:xmp=\"http://example.com/ns/1.0/\""))
+            << OptionalText(foreign("<rdf:Description rdf:about=\"\" xmp:Label=\"Red\" xmlns:xmp1=\"http://ns.adobe.com/xap/1.0/\" xmp1:Rating=\"3\"/>",
+                                    " xmlns:xmp=\"http://example.com/ns/1.0/\""));
+        QTest::newRow("comment holding a description tag, set")
+            << 5 << OptionalText(foreign("<!-- <rdf:Description> per schema -->\r\n  <rdf:Description rdf:about=\"\"/>", xmpDeclaration))
+            << OptionalText(foreign("<!-- <rdf:Description> per schema -->\r\n  <rdf:Description rdf:about=\"\" xmp:Rating=\"5\"/>", xmpDeclaration));
+        QTest::newRow("CDATA section mentioning a rating, set")
+            << 4 << OptionalText(foreign("<rdf:Description rdf:about=\"\"" + dcDeclaration + ">" + captionedAboutXmp + "</rdf:Description>", xmpDeclaration))
+            << OptionalText(foreign("<rdf:Description rdf:about=\"\"" + dcDeclaration + " xmp:Rating=\"4\">" + captionedAboutXmp + "</rdf:Description>", xmpDeclaration));
+        const QString truncated = described.chopped(20);
+        QTest::newRow("not well-formed, left alone") << 4 << OptionalText(truncated) << OptionalText(truncated);
     }
 
     void settingRating()
@@ -188,17 +322,19 @@ private slots:
         if (!result)
             return;
         QCOMPARE(result->toUtf8(), expected->toUtf8());
-
-        // A sidecar that other photo tools could read stays readable, with our rating.
-        bool parsed = true;
-        if (text)
-            exiv2Rating(*text, &parsed);
-        if (!parsed)
+        if (result == text)
             return;
-        const std::optional<QString> seen = exiv2Rating(*result, &parsed);
-        QVERIFY2(parsed, "exiv2 cannot parse the sidecar");
-        const std::optional<int> ours = XMPSidecar::rating(*result);
-        QCOMPARE(seen, ours ? std::optional<QString>(QString::number(*ours)) : std::nullopt);
+        QCOMPARE(XMPSidecar::rating(*result), rating < 1 ? std::nullopt : std::optional<int>(std::min(rating, 5)));
+
+        // Other photo tools read exactly our rating from what we wrote, and all the rest as before.
+        const std::optional<QStringList> after = exiv2Properties(*result);
+        QVERIFY2(after, "exiv2 cannot parse the sidecar");
+        QStringList ratings = *after;
+        ratings.removeIf([](const QString& property) { return !isRatingProperty(property); });
+        QCOMPARE(ratings, rating < 1 ? QStringList()
+                                     : QStringList{QStringLiteral("Xmp.xmp.Rating=%1").arg(std::clamp(rating, 1, 5))});
+        if (const std::optional<QStringList> before = text ? exiv2Properties(*text) : std::nullopt)
+            QCOMPARE(withoutRating(*after), withoutRating(*before));
     }
 };
 

@@ -1,0 +1,193 @@
+#include "XMPPacket.h"
+
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+namespace {
+
+const QString rdfNamespace = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+const QString preferredPrefix = QStringLiteral("xmp");
+
+bool isXmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// Where the white space that ends just before `at` begins.
+qsizetype spaceBefore(QStringView text, qsizetype at)
+{
+    while (at > 0 && isXmlSpace(text[at - 1]))
+        --at;
+    return at;
+}
+
+// A tag ends at `end` just after its '>'; no '<' can stand inside it, not even
+// in an attribute value, so the last one before is where it starts.
+qsizetype tagStart(QStringView text, qsizetype end)
+{
+    return text.lastIndexOf(u'<', end - 1);
+}
+
+// An attribute as written in a start tag.
+struct WrittenAttribute {
+    QStringView qualifiedName;
+    XMPPacket::Span value; // between the quotes
+    XMPPacket::Span whole; // with the white space before it
+};
+
+// The attributes written in a start tag, and where the last of them (or the
+// element's name) ends.
+struct WrittenTag {
+    QList<WrittenAttribute> attributes;
+    qsizetype attributesEnd = 0;
+};
+
+// Reads the start tag at `start`, which the reader has already found
+// well-formed. Values may hold '>' and the other quote.
+WrittenTag writtenTag(QStringView text, qsizetype start)
+{
+    WrittenTag tag;
+    qsizetype at = start + 1;
+    while (!isXmlSpace(text[at]) && text[at] != u'/' && text[at] != u'>')
+        ++at;
+    for (;;) {
+        tag.attributesEnd = at;
+        while (isXmlSpace(text[at]))
+            ++at;
+        if (text[at] == u'/' || text[at] == u'>')
+            return tag;
+        const qsizetype nameStart = at;
+        while (!isXmlSpace(text[at]) && text[at] != u'=')
+            ++at;
+        const QStringView name = text.sliced(nameStart, at - nameStart);
+        while (text[at] != u'"' && text[at] != u'\'')
+            ++at;
+        const qsizetype valueStart = at + 1;
+        at = text.indexOf(text[at], valueStart) + 1;
+        tag.attributes.append({name, {valueStart, at - 1}, {tag.attributesEnd, at}});
+    }
+}
+
+bool isRating(QStringView namespaceUri, QStringView name)
+{
+    return namespaceUri == XMPPacket::basicNamespace && name == u"Rating";
+}
+
+// What an open element is to the rating.
+enum class Role { Other, RDF, Description, Rating };
+
+struct OpenElement {
+    Role role = Role::Other;
+    QXmlStreamNamespaceDeclarations declarations;
+};
+
+// The namespace that `prefix` names inside the innermost of `open`.
+std::optional<QStringView> boundNamespace(const QList<OpenElement>& open, QStringView prefix)
+{
+    for (auto element = open.crbegin(); element != open.crend(); ++element) {
+        for (const QXmlStreamNamespaceDeclaration& declaration : element->declarations) {
+            if (declaration.prefix() == prefix)
+                return declaration.namespaceUri();
+        }
+    }
+    return std::nullopt;
+}
+
+// The prefix for a new Rating attribute inside the innermost of `open`: one
+// already naming the XMP basic namespace, else "xmp" or the first free "xmpN".
+XMPPacket::Insertion insertionAt(qsizetype at, const QList<OpenElement>& open)
+{
+    QList<QStringView> candidates{preferredPrefix};
+    for (auto element = open.crbegin(); element != open.crend(); ++element) {
+        for (const QXmlStreamNamespaceDeclaration& declaration : element->declarations) {
+            // An unprefixed attribute is in no namespace, whatever the default one.
+            if (declaration.namespaceUri() == XMPPacket::basicNamespace && !declaration.prefix().isEmpty())
+                candidates.append(declaration.prefix());
+        }
+    }
+    for (const QStringView prefix : candidates) {
+        if (boundNamespace(open, prefix) == XMPPacket::basicNamespace)
+            return {at, prefix.toString(), false};
+    }
+    QString prefix = preferredPrefix;
+    for (int number = 1; boundNamespace(open, prefix); ++number)
+        prefix = preferredPrefix + QString::number(number);
+    return {at, prefix, true};
+}
+
+} // namespace
+
+std::optional<XMPPacket> XMPPacket::read(const QString& text)
+{
+    // The reader leaves a leading byte-order mark out of its character offsets.
+    const qsizetype base = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    QXmlStreamReader reader(text.mid(base));
+    const QStringView view(text);
+    const auto offset = [&] { return base + reader.characterOffset(); };
+
+    XMPPacket packet;
+    QList<OpenElement> open;
+    qsizetype ratingContentStart = 0;
+    QString ratingContent;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return std::nullopt;
+        case QXmlStreamReader::StartElement: {
+            const Role parent = open.isEmpty() ? Role::Other : open.last().role;
+            if (parent == Role::Rating)
+                return std::nullopt;
+            open.append({Role::Other, reader.namespaceDeclarations()});
+            const bool inRdf = reader.namespaceUri() == rdfNamespace;
+            if (inRdf && reader.name() == u"RDF") {
+                open.last().role = Role::RDF;
+            } else if (inRdf && parent == Role::RDF && reader.name() == u"Description") {
+                open.last().role = Role::Description;
+                const WrittenTag tag = writtenTag(view, tagStart(view, offset()));
+                for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                    if (!isRating(attribute.namespaceUri(), attribute.name()))
+                        continue;
+                    const auto written = std::find_if(tag.attributes.cbegin(), tag.attributes.cend(),
+                                                      [&](const WrittenAttribute& candidate) {
+                                                          return candidate.qualifiedName == attribute.qualifiedName();
+                                                      });
+                    if (written == tag.attributes.cend())
+                        return std::nullopt;
+                    packet.ratings.append({attribute.value().toString(), written->value, written->whole});
+                }
+                if (!packet.insertion)
+                    packet.insertion = insertionAt(tag.attributesEnd, open);
+            } else if (parent == Role::Description && isRating(reader.namespaceUri(), reader.name())) {
+                if (!reader.attributes().isEmpty())
+                    return std::nullopt;
+                open.last().role = Role::Rating;
+                ratingContentStart = offset();
+                ratingContent.clear();
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (!open.isEmpty() && open.last().role == Role::Rating)
+                ratingContent += reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (open.takeLast().role == Role::Rating) {
+                const qsizetype end = offset();
+                // An empty-element tag ends where it started.
+                if (end == ratingContentStart)
+                    return std::nullopt;
+                const qsizetype start = tagStart(view, ratingContentStart);
+                packet.ratings.append({ratingContent,
+                                       {ratingContentStart, tagStart(view, end)},
+                                       {spaceBefore(view, start), end}});
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return packet;
+}
