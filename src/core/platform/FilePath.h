@@ -37,6 +37,10 @@ QString fromURL(const QUrl& url);
 QString folderOf(QStringView path);
 QString fileNameOf(QStringView path);
 
+// The absolute path, "." and ".." removed, by text alone (no file system
+// access, symbolic links kept).
+QString absolute(QStringView path);
+
 // The absolute, normalised path with symbolic links resolved (realpath);
 // for a path that does not exist, its absolute path with "." and ".." removed.
 QString canonical(QStringView path);
