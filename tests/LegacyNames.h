@@ -7,6 +7,8 @@
 #include <QList>
 #include <QSize>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

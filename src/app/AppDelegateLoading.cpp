@@ -171,7 +171,7 @@ void AppDelegate::openFolderPanel()
 void AppDelegate::application(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        if (const std::optional<FileStatus> status = FileStatus::of(path); status && status->isDirectory) {
+        if (FileStatus::isDirectoryAt(path)) {
             loadDirectory(path);
             return;
         }

@@ -22,7 +22,7 @@ std::optional<QString> DropView::targetDirectory(const QMimeData* data)
         paths.append(FilePath::fromURL(url));
     }
     for (const QString& path : paths) {
-        if (const std::optional<FileStatus> status = FileStatus::of(path); status && status->isDirectory)
+        if (FileStatus::isDirectoryAt(path))
             return path;
     }
     for (const QString& path : paths) {

@@ -19,3 +19,9 @@ std::optional<FileStatus> FileStatus::of(QStringView path)
         status.modified = QDateTime::fromMSecsSinceEpoch(qint64(info.stx_mtime.tv_sec) * 1000 + info.stx_mtime.tv_nsec / 1'000'000);
     return status;
 }
+
+bool FileStatus::isDirectoryAt(QStringView path)
+{
+    const std::optional<FileStatus> status = of(path);
+    return status && status->isDirectory;
+}

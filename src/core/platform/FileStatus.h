@@ -15,4 +15,5 @@ struct FileStatus {
 
     // Absent when nothing is there or it cannot be reached.
     static std::optional<FileStatus> of(QStringView path);
+    static bool isDirectoryAt(QStringView path);
 };

@@ -46,6 +46,9 @@ private slots:
         }
         QCOMPARE(FileStatus::of(FilePath::fromNative(folder + "/link"))->size, 7); // the link's target
         QVERIFY(FileStatus::of(FilePath::fromNative(folder))->isDirectory);
+        QVERIFY(FileStatus::isDirectoryAt(FilePath::fromNative(folder)));
+        QVERIFY(!FileStatus::isDirectoryAt(FilePath::fromNative(folder + "/link")));
+        QVERIFY(!FileStatus::isDirectoryAt(FilePath::fromNative(folder + "/none")));
         QVERIFY(!FileStatus::of(FilePath::fromNative(folder + "/none")));
         QVERIFY(!FileStatus::of(FilePath::fromNative(base + "/d\xe8")));
         TestSupport::removeTree(dir.path());
