@@ -161,7 +161,10 @@ void AppDelegate::openFolderPanel()
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<AppDelegate> self(this);
-    connect(panel, &QFileDialog::fileSelected, this, [self](const QString& folder) {
+    // By URL: a native dialog hands over the exact bytes of a name that is not
+    // UTF-8, which its file name signal has decoded lossily.
+    connect(panel, &QFileDialog::accepted, this, [self, panel] {
+        const QString folder = FilePath::fromURL(panel->selectedUrls().value(0));
         if (self && !folder.isEmpty())
             self->loadDirectory(folder);
     });

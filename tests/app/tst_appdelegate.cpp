@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
@@ -514,7 +515,13 @@ private slots:
         job.running = false;
         QTest::keyClick(delegate.window(), Qt::Key_O, Qt::ControlModifier);
         QTRY_VERIFY(delegate.window()->findChild<QFileDialog*>());
-        QCOMPARE(delegate.window()->findChild<QFileDialog*>()->windowTitle(), QStringLiteral("打开文件夹…"));
+        auto* panel = delegate.window()->findChild<QFileDialog*>();
+        QCOMPARE(panel->windowTitle(), QStringLiteral("打开文件夹…"));
+        // The folder chosen opens.
+        const QString folder = makeFolder(QStringLiteral("Chosen"), {"c.jpg"});
+        panel->selectFile(folder);
+        panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+        waitForLoad(delegate, folder, 1);
     }
 
     void quitGuard()
