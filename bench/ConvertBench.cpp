@@ -4,12 +4,12 @@
 
 #include "imageio/ImageSource.h"
 #include "imageio/ImageWriter.h"
+#include "platform/FilePath.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +20,7 @@ bool convert(const QString& source, const QString& target)
     const std::optional<QImage> decoded = image ? image->thumbnail(2048) : std::nullopt;
     if (decoded && ImageWriter::writeJPEG(*decoded, target, ImageWriter::exportQuality))
         return true;
-    QFile::remove(target);
+    ::unlink(FilePath::toNative(target).constData());
     return false;
 }
 
@@ -36,7 +36,7 @@ int convertCommand(const QStringList& arguments)
     const QString out = args[1];
     QDir().mkpath(out);
     BenchSupport::runImages(files, threads, [&](qsizetype i) {
-        return convert(files[i], out + QLatin1Char('/') + QFileInfo(files[i]).fileName() + QStringLiteral(".jpg"));
+        return convert(files[i], out + QLatin1Char('/') + FilePath::fileNameOf(files[i]) + QStringLiteral(".jpg"));
     });
     return 0;
 }

@@ -3,9 +3,9 @@
 #include "BenchSupport.h"
 
 #include "metadata/ImageMetadataReader.h"
+#include "platform/FilePath.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <vector>
@@ -36,7 +36,7 @@ int datesCommand(const QStringList& arguments)
         withDate += date.has_value();
         if (print) {
             const QString text = date ? Timestamps::toDateTime(*date).toString(Qt::ISODate) : QStringLiteral("-");
-            std::printf("%s\t%s\n", qPrintable(QFileInfo(files[i]).fileName()), qPrintable(text));
+            std::printf("%s\t%s\n", qPrintable(FilePath::displayName(FilePath::fileNameOf(files[i]))), qPrintable(text));
         }
     }
     std::printf("files=%lld with_date=%lld seconds=%.3f files_per_s=%.1f\n", static_cast<long long>(files.size()),

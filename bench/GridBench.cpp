@@ -1,12 +1,14 @@
 // lumetta-bench grid [--items N] [--bucket B] [--frames N] [--name-sort]
 // lumetta-bench grid-shot FILE [--size WxH] [--bucket B] [--images DIR] [--dark]
 #include "BenchCommand.h"
+#include "BenchSupport.h"
 #include "GridBenchSource.h"
 
 #include "grid/GridCollectionView.h"
+#include "platform/FilePath.h"
+#include "platform/NativeFile.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QPainter>
@@ -106,10 +108,12 @@ int gridCommand(const QStringList& args)
 QList<QImage> loadThumbnails(const QString& directory, int shortSide, QStringList& names)
 {
     QList<QImage> images;
-    const QStringList files = QDir(directory).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png")},
-                                                        QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        QImageReader reader(QDir(directory).filePath(file));
+    for (const QString& path : BenchSupport::imageFiles(directory)) {
+        // Opened by its bytes: a reader given the name would reach another file.
+        QFile file;
+        if (!NativeFile::openForReading(file, path))
+            continue;
+        QImageReader reader(&file);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
         if (size.isValid())
@@ -117,7 +121,7 @@ QList<QImage> loadThumbnails(const QString& directory, int shortSide, QStringLis
         const QImage image = reader.read();
         if (!image.isNull()) {
             images.append(image);
-            names.append(file);
+            names.append(FilePath::fileNameOf(path));
         }
     }
     return images;

@@ -3,6 +3,7 @@
 
 #include "library/DirectoryScanner.h"
 #include "library/ItemSorter.h"
+#include "platform/FilePath.h"
 
 #include <QElapsedTimer>
 
@@ -57,7 +58,7 @@ int scanCommand(const QStringList& args)
 
     if (print) {
         for (const ImageItem& item : result.items)
-            std::printf("%s\n", item.name.toUtf8().constData());
+            std::printf("%s\n", FilePath::toNative(item.name).constData()); // the bytes on disk, as find prints them
     }
     std::printf("items=%lld directories=%lld scan_ms=%.1f sort_ms=%.1f\n", static_cast<long long>(result.items.size()),
                 static_cast<long long>(result.directories.size()), scanMs, sortMs);

@@ -6,9 +6,9 @@
 #include "imageio/ImageSource.h"
 #include "imageio/ImageWriter.h"
 #include "imageio/ThumbnailGenerator.h"
+#include "platform/FilePath.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -44,7 +44,7 @@ int thumbsCommand(const QStringList& arguments)
             return false;
         if (out.isEmpty())
             return true;
-        const QString target = out + QLatin1Char('/') + QFileInfo(files[i]).fileName() + QStringLiteral(".jpg");
+        const QString target = out + QLatin1Char('/') + FilePath::fileNameOf(files[i]) + QStringLiteral(".jpg");
         return ImageWriter::writeJPEG(*image, target, ImageWriter::thumbnailQuality);
     });
     return 0;

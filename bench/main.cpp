@@ -1,5 +1,7 @@
 #include "BenchCommand.h"
 
+#include "platform/FilePath.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -50,7 +52,11 @@ static int usage()
 int main(int argc, char** argv)
 {
     const std::unique_ptr<QCoreApplication> app = BenchApplication::make(argc, argv);
-    QStringList args = app->arguments().mid(1);
+    // Paths as their bytes: arguments() decodes them lossily. The application
+    // has taken its own options out of argv by now.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(FilePath::fromNative(argv[i]));
     if (args.isEmpty())
         return usage();
     const QString name = args.takeFirst();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QtTest>
 
@@ -29,6 +30,16 @@ inline bool writeFile(const QString& path, const QByteArray& bytes = {})
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Makes the next QSettings read the settings file again, as the next start
+// does: within one process Qt keeps the values it wrote, not what the file holds.
+inline void rereadSettingsFile()
+{
+    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+               + QStringLiteral("/Lumetta/Lumetta.conf"));
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime);
 }
 
 // Removes a folder tree by its bytes. QDir cannot reach names that are not

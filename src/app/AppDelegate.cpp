@@ -2,11 +2,11 @@
 
 #include "MainWindow.h"
 
+#include "platform/FilePath.h"
+#include "platform/FileStatus.h"
 #include "ratings/RatingStore.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -54,13 +54,13 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
         return;
     }
     if (!arguments.isEmpty()) {
-        const QFileInfo info(QDir::current().absoluteFilePath(arguments.first()));
-        if (info.exists()) {
-            loadDirectory(info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : info.absolutePath());
+        const QString path = FilePath::absolute(arguments.first());
+        if (const std::optional<FileStatus> status = FileStatus::of(path)) {
+            loadDirectory(status->isDirectory ? path : FilePath::folderOf(path));
             return;
         }
     }
-    if (const auto last = m_defaults.text(QStringLiteral("lastDirectory")); last && QFileInfo::exists(*last))
+    if (const auto last = m_defaults.path(QStringLiteral("lastDirectory")); last && FileStatus::of(*last))
         loadDirectory(*last);
 }
 

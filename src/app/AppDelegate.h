@@ -173,6 +173,8 @@ private:
                    std::shared_ptr<LoadOutcome> outcome);
     void noteRecentDirectory(const QString& url);
     void readSidecarsInBackground();
+    // A folder's name for the title and the footer, bytes that are not UTF-8 marked.
+    static QString folderName(const QString& path);
     void setWindowTitle();
     void setSortSegment();
 

@@ -7,12 +7,12 @@
 
 #include "library/DirectoryScanner.h"
 #include "library/ItemSorter.h"
+#include "platform/FilePath.h"
+#include "platform/FileStatus.h"
 #include "platform/MainThread.h"
 #include "ratings/RatingStore.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -22,18 +22,6 @@
 namespace {
 
 constexpr int recentLimit = 10;
-
-QString lastComponent(const QString& path)
-{
-    return QFileInfo(QDir::cleanPath(path)).fileName();
-}
-
-// Symbolic links resolved and the path standardised.
-QString resolvedPath(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QDir::current().absoluteFilePath(path)) : canonical;
-}
 
 QList<QString> urlsOf(const QList<ImageItem>& items)
 {
@@ -57,7 +45,7 @@ void AppDelegate::loadDirectory(QString url)
         m_pendingDirectory = url;
         return;
     }
-    const bool sameFolder = m_currentDirectory && resolvedPath(url) == resolvedPath(*m_currentDirectory);
+    const bool sameFolder = m_currentDirectory && FilePath::canonical(url) == FilePath::canonical(*m_currentDirectory);
     const QSet<QString> selection = selectedURLs();
     std::optional<QString> previous = std::exchange(m_currentDirectory, url);
     const quint64 generation = ++m_loadGeneration;
@@ -66,7 +54,7 @@ void AppDelegate::loadDirectory(QString url)
     if (m_emptyLabel)
         m_emptyLabel->hide();
     if (m_footerLabel)
-        m_footerLabel->setText(QStringLiteral("正在扫描 ") + lastComponent(url) + QStringLiteral(" …"));
+        m_footerLabel->setText(QStringLiteral("正在扫描 ") + folderName(url) + QStringLiteral(" …"));
 
     const bool recursive = m_recursiveScan;
     const SortKey key = m_sortKey;
@@ -107,7 +95,7 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
     if (const QString* error = std::get_if<QString>(&outcome->result)) {
         // The previous folder stays shown; the footer names the one that failed.
         m_scanError = *error;
-        m_scanErrorFolder = lastComponent(url);
+        m_scanErrorFolder = folderName(url);
         m_currentDirectory = previous;
         reloadGrid();
     } else {
@@ -129,7 +117,7 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
             if (m_collectionView) // another folder starts at its top, not at the old scroll position
                 m_collectionView->verticalScrollBar()->setValue(0);
         }
-        m_defaults.set(QStringLiteral("lastDirectory"), QVariant(url));
+        m_defaults.setPath(QStringLiteral("lastDirectory"), url);
     }
     reloadFilterPopup();
     setSortSegment();
@@ -173,7 +161,10 @@ void AppDelegate::openFolderPanel()
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<AppDelegate> self(this);
-    connect(panel, &QFileDialog::fileSelected, this, [self](const QString& folder) {
+    // By URL: a native dialog hands over the exact bytes of a name that is not
+    // UTF-8, which its file name signal has decoded lossily.
+    connect(panel, &QFileDialog::accepted, this, [self, panel] {
+        const QString folder = FilePath::fromURL(panel->selectedUrls().value(0));
         if (self && !folder.isEmpty())
             self->loadDirectory(folder);
     });
@@ -183,14 +174,14 @@ void AppDelegate::openFolderPanel()
 void AppDelegate::application(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        if (QFileInfo(path).isDir()) {
+        if (FileStatus::isDirectoryAt(path)) {
             loadDirectory(path);
             return;
         }
     }
     for (const QString& path : paths) {
         if (ImageItem::isSupportedImage(path)) {
-            loadDirectory(QFileInfo(path).absolutePath());
+            loadDirectory(FilePath::folderOf(FilePath::absolute(path)));
             return;
         }
     }
@@ -214,17 +205,22 @@ void AppDelegate::reapplySelection(const QSet<QString>& urls)
 
 void AppDelegate::noteRecentDirectory(const QString& url)
 {
-    QStringList recent = m_defaults.texts(QStringLiteral("recentDirectories"));
+    QStringList recent = m_defaults.paths(QStringLiteral("recentDirectories"));
     recent.removeAll(url);
     recent.prepend(url);
-    m_defaults.set(QStringLiteral("recentDirectories"), QVariant(recent.mid(0, recentLimit)));
+    m_defaults.setPaths(QStringLiteral("recentDirectories"), recent.mid(0, recentLimit));
 }
 
-QStringList AppDelegate::recentDirectories() const { return m_defaults.texts(QStringLiteral("recentDirectories")); }
+QString AppDelegate::folderName(const QString& path)
+{
+    return FilePath::displayName(FilePath::fileNameOf(FilePath::absolute(path)));
+}
+
+QStringList AppDelegate::recentDirectories() const { return m_defaults.paths(QStringLiteral("recentDirectories")); }
 
 QString AppDelegate::windowTitle() const
 {
-    const QString name = m_currentDirectory ? lastComponent(*m_currentDirectory) : QStringLiteral("Lumetta");
+    const QString name = m_currentDirectory ? folderName(*m_currentDirectory) : QStringLiteral("Lumetta");
     return name + QStringLiteral(" — ") + QStringLiteral("Lumetta");
 }
 

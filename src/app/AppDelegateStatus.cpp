@@ -3,8 +3,6 @@
 
 #include "Strings.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
 
@@ -19,7 +17,7 @@ QString AppDelegate::footerText() const
     QString text;
     if (m_scanError) {
         const QString folder = m_scanErrorFolder ? *m_scanErrorFolder
-            : m_currentDirectory                 ? QFileInfo(QDir::cleanPath(*m_currentDirectory)).fileName()
+            : m_currentDirectory                 ? folderName(*m_currentDirectory)
                                                  : QString();
         text = QStringLiteral("无法读取 ") + folder + QStringLiteral("：") + *m_scanError;
     } else if (!m_items.isEmpty() && m_activeFilter) {

@@ -1,9 +1,10 @@
 #include "ApplicationService.h"
 
+#include "platform/FilePath.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
 #include <QUrl>
 
 const QString ApplicationService::serviceName = QStringLiteral("io.lumetta.Lumetta");
@@ -28,7 +29,7 @@ bool ApplicationService::forwardToRunningInstance(const QStringList& paths)
         return false;
     QStringList uris;
     for (const QString& path : paths)
-        uris.append(QUrl::fromLocalFile(QDir::current().absoluteFilePath(path)).toString());
+        uris.append(FilePath::toURL(FilePath::absolute(path)).toString(QUrl::FullyEncoded));
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, QStringLiteral("org.freedesktop.Application"),
                                                        uris.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
     if (uris.isEmpty())
@@ -51,7 +52,7 @@ void ApplicationService::Open(const QStringList& uris, const QVariantMap&)
     for (const QString& uri : uris) {
         const QUrl url(uri);
         if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+            paths.append(FilePath::fromURL(url));
     }
     if (onOpen)
         onOpen(paths);

@@ -1,6 +1,8 @@
 #include "AppDelegate.h"
 #include "ApplicationService.h"
 
+#include "platform/FilePath.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -11,7 +13,11 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Lumetta"));
     QApplication::setDesktopFileName(QStringLiteral("io.lumetta.Lumetta"));
 
-    const QStringList arguments = application.arguments().mid(1);
+    // The paths as their bytes: arguments() decodes them lossily. QApplication
+    // has taken its own options out of argv by now.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(FilePath::fromNative(argv[i]));
     if (ApplicationService::forwardToRunningInstance(arguments))
         return 0;
 

@@ -1,10 +1,11 @@
 #include "DropView.h"
 
 #include "library/ImageItem.h"
+#include "platform/FilePath.h"
+#include "platform/FileStatus.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -18,15 +19,15 @@ std::optional<QString> DropView::targetDirectory(const QMimeData* data)
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) // every object must be a file URL
             return std::nullopt;
-        paths.append(url.toLocalFile());
+        paths.append(FilePath::fromURL(url));
     }
     for (const QString& path : paths) {
-        if (QFileInfo(path).isDir())
+        if (FileStatus::isDirectoryAt(path))
             return path;
     }
     for (const QString& path : paths) {
         if (ImageItem::isSupportedImage(path))
-            return QFileInfo(path).absolutePath();
+            return FilePath::folderOf(path);
     }
     return std::nullopt;
 }

@@ -3,10 +3,15 @@
 #include "Strings.h"
 #include "ratings/RatingStore.h"
 
+#include "LegacyNames.h"
 #include "TestSupport.h"
+#include "grid/GridCollectionView.h"
+#include "grid/ImageCell.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
@@ -92,6 +97,7 @@ private:
 
 private slots:
     void init() { settings().clear(); }
+    void cleanupTestCase() { TestSupport::removeTree(m_root.path()); }
 
     void firstStartWithEmptySettings()
     {
@@ -401,6 +407,75 @@ private slots:
         waitForLoad(delegate, folder, 1);
     }
 
+    // Three names decodeName shows alike ("caf�.jpg"): a click and a rating
+    // act on the one file clicked, and each cell shows its own name.
+    void namesThatAreNotUtf8AreTheirOwnItems()
+    {
+        const QByteArray folderBytes = QFile::encodeName(m_root.path()) + "/Legacy";
+        QVERIFY(LegacyNames::writeTwins(folderBytes));
+        const QString folder = FilePath::fromNative(folderBytes);
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({folder});
+        waitForLoad(delegate, folder, 3);
+        QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+        GridCollectionView* view = delegate.collectionView();
+        QSet<QString> shownNames;
+        QSet<QByteArray> files;
+        for (qsizetype flat = 0; flat < 3; ++flat) {
+            const GridIndexPath path = *delegate.indexMap().indexPath(flat);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(path).center());
+            QTest::keyClick(view, Qt::Key_2); // a rating selects its files again
+            const QList<ImageItem> selected = delegate.selectedItems();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first().url, delegate.visibleItems()[flat].url);
+            files.insert(FilePath::toNative(selected.first().url));
+            shownNames.insert(view->visibleCell(path)->view().name());
+
+            // Copy and drag name the file by its exact bytes, percent-encoded.
+            delegate.copySelectedFiles();
+            const QByteArray uri = "file://" + FilePath::toNative(selected.first().url).toPercentEncoding("/");
+            QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/uri-list")).trimmed(), uri);
+            const std::unique_ptr<QMimeData> drag(delegate.dragData({path}));
+            QCOMPARE(drag->data(QStringLiteral("text/uri-list")).trimmed(), uri);
+        }
+        QCOMPARE(files, (QSet<QByteArray>{folderBytes + "/caf\xe9.jpg", folderBytes + "/caf\xe8.jpg",
+                                          folderBytes + "/caf\xef\xbf\xbd.jpg"}));
+        QCOMPARE(shownNames, (QSet<QString>{"caf\\xE9.jpg", "caf\\xE8.jpg", "caf\uFFFD.jpg"}));
+    }
+
+    // A folder whose own name is not UTF-8 opens from a drop, shows its odd
+    // byte in the title, and is the last folder at the next start.
+    void aFolderNamedNotUtf8Opens()
+    {
+        const QByteArray folderBytes = QFile::encodeName(m_root.path()) + "/d\xe9";
+        QCOMPARE(::mkdir(folderBytes.constData(), 0755), 0);
+        QVERIFY(LegacyNames::writeImage(folderBytes + "/x.jpg", QSize(8, 8), Qt::red));
+        const QString folder = FilePath::fromNative(folderBytes);
+        {
+            AppDelegate delegate;
+            delegate.applicationDidFinishLaunching({});
+            QMimeData data;
+            data.setUrls({FilePath::toURL(folder)});
+            auto* dropView = delegate.window()->findChild<DropView*>();
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(dropView, &enter);
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(dropView, &drop);
+            QVERIFY(drop.isAccepted());
+            waitForLoad(delegate, folder, 1);
+            QCOMPARE(FilePath::toNative(delegate.items().first().url), folderBytes + "/x.jpg");
+            QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("d\\xE9 — Lumetta"));
+        }
+        TestSupport::rereadSettingsFile();
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        waitForLoad(delegate, folder, 1);
+        QCOMPARE(delegate.recentDirectories(), QStringList{folder});
+        AppDelegate fromArgument; // as the command line hands it over, or an image in it
+        fromArgument.applicationDidFinishLaunching({FilePath::fromNative(folderBytes + "/x.jpg")});
+        waitForLoad(fromArgument, folder, 1);
+    }
+
     void comingBackOnANewDayRetitlesTheSections()
     {
         const QString folder = makeFolder(QStringLiteral("Days"), {"a.jpg", "b.jpg"});
@@ -440,7 +515,13 @@ private slots:
         job.running = false;
         QTest::keyClick(delegate.window(), Qt::Key_O, Qt::ControlModifier);
         QTRY_VERIFY(delegate.window()->findChild<QFileDialog*>());
-        QCOMPARE(delegate.window()->findChild<QFileDialog*>()->windowTitle(), QStringLiteral("打开文件夹…"));
+        auto* panel = delegate.window()->findChild<QFileDialog*>();
+        QCOMPARE(panel->windowTitle(), QStringLiteral("打开文件夹…"));
+        // The folder chosen opens.
+        const QString folder = makeFolder(QStringLiteral("Chosen"), {"c.jpg"});
+        panel->selectFile(folder);
+        panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+        waitForLoad(delegate, folder, 1);
     }
 
     void quitGuard()

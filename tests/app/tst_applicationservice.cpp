@@ -1,5 +1,7 @@
 #include "ApplicationService.h"
 
+#include "platform/FilePath.h"
+
 #include <QDBusConnection>
 #include <QtTest>
 
@@ -20,6 +22,11 @@ private slots:
                       {});
         QCOMPARE(opened, QStringList({"/photos/a b.jpg", "/photos/trip"}));
         QCOMPARE(activations, 1);
+        // Bytes that are not UTF-8 arrive percent-encoded and reach the same bytes.
+        service->Open({QStringLiteral("file:///photos/caf%E9"), QStringLiteral("file:///photos/caf%E8.jpg")}, {});
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(FilePath::toNative(opened[0]), QByteArray("/photos/caf\xe9"));
+        QCOMPARE(FilePath::toNative(opened[1]), QByteArray("/photos/caf\xe8.jpg"));
     }
 
     void theFirstInstanceOwnsTheName()

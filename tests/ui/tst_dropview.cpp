@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class DropViewTest : public QObject {
     Q_OBJECT
 
@@ -23,6 +25,10 @@ private slots:
         QTest::newRow("no extension with a folder") << QStringList{"A/README", "B"} << "B";
         QTest::newRow("a folder that is gone") << QStringList{"Gone"} << "";
         QTest::newRow("a web link") << QStringList{"http:"} << "";
+        // Names that are not UTF-8 come as percent-encoded bytes.
+        QTest::newRow("a folder not UTF-8") << QStringList{FilePath::fromNative("D\xe9")} << FilePath::fromNative("D\xe9");
+        QTest::newRow("an image not UTF-8") << QStringList{FilePath::fromNative("D\xe9/caf\xe8.jpg")}
+                                           << FilePath::fromNative("D\xe9");
     }
 
     void targetDirectory()
@@ -32,10 +38,11 @@ private slots:
         QTemporaryDir dir;
         QDir().mkpath(dir.path() + QStringLiteral("/A"));
         QDir().mkpath(dir.path() + QStringLiteral("/B"));
+        QCOMPARE(::mkdir(QFile::encodeName(dir.path()) + "/D\xe9", 0755), 0);
         QList<QUrl> urls;
         for (const QString& path : paths)
             urls.append(path == QLatin1String("http:") ? QUrl(QStringLiteral("https://example.org/a.jpg"))
-                                                       : QUrl::fromLocalFile(dir.path() + QLatin1Char('/') + path));
+                                                       : FilePath::toURL(dir.path() + QLatin1Char('/') + path));
         QMimeData data;
         data.setUrls(urls);
         const auto target = DropView::targetDirectory(&data);
@@ -43,6 +50,7 @@ private slots:
             QVERIFY(!target);
         else
             QCOMPARE(target, std::optional<QString>(dir.path() + QLatin1Char('/') + expected));
+        TestSupport::removeTree(dir.path());
     }
 
     void plainTextIsRefused()

@@ -1,8 +1,8 @@
 #include "imageio/ExifReader.h"
 
 #include "imageio/ImageProperties.h"
+#include "platform/FilePath.h"
 
-#include <QFile>
 #include <QVariantList>
 
 #include <cstring>
@@ -132,7 +132,7 @@ Tags read(const QString& path)
     initialize();
     Tags tags;
     try {
-        const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        const auto image = Exiv2::ImageFactory::open(FilePath::toNative(path).toStdString());
         if (!image.get())
             return tags;
         image->readMetadata();

@@ -1,8 +1,7 @@
 #include "imageio/HeifCodec.h"
 
 #include "imageio/DecodeLimits.h"
-
-#include <QFile>
+#include "platform/FilePath.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,7 +27,7 @@ struct Primary {
 std::optional<Primary> openPrimary(const QString& path)
 {
     Context context(heif_context_alloc());
-    if (!context || heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code)
+    if (!context || heif_context_read_from_file(context.get(), FilePath::toNative(path).constData(), nullptr).code)
         return std::nullopt;
     heif_image_handle* handle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &handle).code || !handle)

@@ -10,8 +10,7 @@
 #include "imageio/Orientation.h"
 #include "imageio/QtCodec.h"
 #include "imageio/RawCodec.h"
-
-#include <QFile>
+#include "platform/NativeFile.h"
 
 namespace {
 
@@ -20,8 +19,8 @@ constexpr qint64 jpegHeaderPrefix = 512 * 1024;
 
 QByteArray readFile(const QString& path, qint64 limit = DecodeLimits::maxFileBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > DecodeLimits::maxFileBytes)
+    QFile file;
+    if (!NativeFile::openForReading(file, path) || file.size() > DecodeLimits::maxFileBytes)
         return {};
     return file.read(std::min(limit, file.size()));
 }
@@ -36,8 +35,8 @@ bool decoderAppliesOrientation(ImageFormat format)
 
 std::optional<ImageSource> ImageSource::open(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!NativeFile::openForReading(file, path))
         return std::nullopt;
     const QByteArray header = file.read(ImageFormats::headerLength);
     file.close();

@@ -1,6 +1,7 @@
 #include "imageio/ImageWriter.h"
 
-#include <QFile>
+#include "platform/NativeFile.h"
+
 #include <QImageWriter>
 #include <QPainter>
 
@@ -12,8 +13,8 @@ bool write(const QImage& image, const QString& path, const char* format, int qua
 {
     if (image.isNull())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile file;
+    if (!NativeFile::openForWriting(file, path))
         return false;
     QImageWriter writer(&file, format);
     if (quality >= 0)

@@ -2,6 +2,7 @@
 
 #include "imageio/DecodeLimits.h"
 #include "imageio/ImageScaling.h"
+#include "platform/NativeFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -27,10 +28,9 @@ QByteArray qtFormatName(ImageFormat format)
 // Qt's BMP reader knows the 40-, 108- and 124-byte info headers but not the 52- and
 // 56-byte ones some tools write. Their colour masks sit where a 40-byte header with
 // bit fields keeps them, so relabelling the header is enough (alpha mask ignored).
-QByteArray readableBmp(const QString& path)
+QByteArray readableBmp(QFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > DecodeLimits::maxFileBytes)
+    if (file.size() > DecodeLimits::maxFileBytes)
         return {};
     QByteArray bytes = file.readAll();
     constexpr qsizetype infoHeaderSize = 14;
@@ -42,25 +42,30 @@ QByteArray readableBmp(const QString& path)
     return bytes;
 }
 
-// A reader over the file, or over a mended copy of it held by `buffer`.
-void attach(QImageReader& reader, QBuffer& buffer, const QString& path, ImageFormat format)
-{
-    if (format == ImageFormat::bmp) {
-        buffer.setData(readableBmp(path));
-        buffer.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer);
-    } else {
-        reader.setFileName(path);
-    }
-}
+// A configured reader over the file opened by its bytes (QImageReader would
+// open it by name), or over a mended copy of it.
+struct Input {
+    QFile file;
+    QBuffer buffer;
+    QImageReader reader; // last: gone before the devices it reads
 
-void configure(QImageReader& reader, ImageFormat format)
-{
-    reader.setFormat(qtFormatName(format));
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(int(DecodeLimits::maxDecoderBytes / (1024 * 1024)));
-}
+    Input(const QString& path, ImageFormat format)
+    {
+        if (NativeFile::openForReading(file, path)) {
+            if (format == ImageFormat::bmp) {
+                buffer.setData(readableBmp(file));
+                buffer.open(QIODevice::ReadOnly);
+                reader.setDevice(&buffer);
+            } else {
+                reader.setDevice(&file);
+            }
+        }
+        reader.setFormat(qtFormatName(format));
+        reader.setDecideFormatFromContent(false);
+        reader.setAutoTransform(false);
+        reader.setAllocationLimit(int(DecodeLimits::maxDecoderBytes / (1024 * 1024)));
+    }
+};
 
 } // namespace
 
@@ -68,11 +73,8 @@ namespace QtCodec {
 
 std::optional<QSize> storedSize(const QString& path, ImageFormat format)
 {
-    QImageReader reader;
-    QBuffer buffer;
-    attach(reader, buffer, path, format);
-    configure(reader, format);
-    const QSize size = reader.size();
+    Input input(path, format);
+    const QSize size = input.reader.size();
     if (size.isEmpty())
         return std::nullopt;
     return size;
@@ -80,10 +82,8 @@ std::optional<QSize> storedSize(const QString& path, ImageFormat format)
 
 std::optional<QImage> decode(const QString& path, ImageFormat format, int minLongSide)
 {
-    QImageReader reader;
-    QBuffer buffer;
-    attach(reader, buffer, path, format);
-    configure(reader, format);
+    Input input(path, format);
+    QImageReader& reader = input.reader;
     const QSize size = reader.size();
     if (size.isValid() && !DecodeLimits::allows(size))
         return std::nullopt;

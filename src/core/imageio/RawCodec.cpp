@@ -4,8 +4,7 @@
 #include "imageio/ImageScaling.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/Orientation.h"
-
-#include <QFile>
+#include "platform/FilePath.h"
 
 #include <climits>
 #include <memory>
@@ -28,7 +27,7 @@ using ProcessedImage = std::unique_ptr<libraw_processed_image_t, ProcessedImageD
 std::unique_ptr<LibRaw> openRaw(const QString& path)
 {
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
-    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
+    if (raw->open_file(FilePath::toNative(path).constData()) != LIBRAW_SUCCESS)
         return nullptr;
     const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
     if (!DecodeLimits::allows(QSize(sizes.raw_width, sizes.raw_height)))

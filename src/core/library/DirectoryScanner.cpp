@@ -1,6 +1,7 @@
 #include "DirectoryScanner.h"
 
-#include <QFile>
+#include "platform/FilePath.h"
+
 #include <QHash>
 
 #include <cerrno>
@@ -56,7 +57,7 @@ public:
             const char* rawName = entry->d_name;
             if (rawName[0] == '.') // hidden, and "." and ".."
                 continue;
-            const QString name = QFile::decodeName(rawName);
+            const QString name = FilePath::fromNative(rawName);
             unsigned char type = entry->d_type;
 
             if (type == DT_DIR) {
@@ -129,10 +130,10 @@ private:
 
 ScanResult scan(const QString& directory, bool recursive)
 {
-    const QByteArray encoded = QFile::encodeName(directory);
-    DirectoryHandle root(AT_FDCWD, encoded.constData());
+    const QByteArray native = FilePath::toNative(directory);
+    DirectoryHandle root(AT_FDCWD, native.constData());
     if (!root.isOpen())
-        throw std::system_error(errno, std::generic_category(), encoded.toStdString());
+        throw std::system_error(errno, std::generic_category(), native.toStdString());
     Walker walker(recursive);
     walker.result.directories.append(directory);
     walker.list(root, directory);

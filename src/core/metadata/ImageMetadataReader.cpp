@@ -5,9 +5,9 @@
 #include "imageio/ImageSource.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/DateFormats.h"
+#include "platform/FileStatus.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
@@ -168,12 +168,10 @@ std::optional<Timestamp> captureDate(const QString& url)
 QList<Field> read(const QString& url)
 {
     QList<Field> rows;
-    const QFileInfo info(url);
-    if (info.exists()) {
-        rows.append({QStringLiteral("文件大小"), ByteCountFormatter::fileSize(info.size())});
-        const QDateTime modified = info.lastModified();
-        if (modified.isValid())
-            rows.append({QStringLiteral("修改时间"), formatModificationDate(modified)});
+    if (const std::optional<FileStatus> status = FileStatus::of(url)) {
+        rows.append({QStringLiteral("文件大小"), ByteCountFormatter::fileSize(status->size)});
+        if (status->modified.isValid())
+            rows.append({QStringLiteral("修改时间"), formatModificationDate(status->modified)});
     }
     const std::optional<ImageSource> source = ImageSource::open(url);
     const std::optional<QVariantMap> properties = source ? source->properties() : std::nullopt;

@@ -1,11 +1,12 @@
 #include "FileManager.h"
 
+#include "FilePath.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace FileManager {
@@ -13,7 +14,7 @@ namespace {
 
 void openFolderOf(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    QDesktopServices::openUrl(FilePath::toURL(FilePath::folderOf(FilePath::absolute(path))));
 }
 
 } // namespace
@@ -24,7 +25,7 @@ void revealFiles(const QList<QString>& paths)
         return;
     QStringList uris;
     for (const QString& path : paths)
-        uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+        uris.append(FilePath::toURL(path).toString(QUrl::FullyEncoded));
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace FilePath {
 
@@ -162,12 +163,18 @@ QString canonical(QStringView path)
 {
     const QByteArray native = toNative(path);
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(native.constData(), nullptr), &std::free);
-    if (resolved)
-        return fromNative(QByteArrayView(resolved.get()));
+    return resolved ? fromNative(QByteArrayView(resolved.get())) : absolute(path);
+}
+
+QString absolute(QStringView path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path.toString());
+    // The working folder by its bytes: QDir::currentPath() decodes them lossily.
+    const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    const QString folder = current ? fromNative(QByteArrayView(current.get())) : QStringLiteral("/");
     // QDir works on the text alone here; escaped bytes pass through untouched.
-    const QString absolute = path.startsWith(QLatin1Char('/')) ? path.toString()
-                                                               : QDir::currentPath() + QLatin1Char('/') + path.toString();
-    return QDir::cleanPath(absolute);
+    return QDir::cleanPath(folder + QLatin1Char('/') + path.toString());
 }
 
 } // namespace FilePath

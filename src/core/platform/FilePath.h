@@ -11,7 +11,8 @@
 // the lone surrogates U+DC80...U+DCFF (one per byte), so that the exact bytes
 // found on disk come back when the path goes to the OS or a codec library.
 // Every such call takes its path from toNative(), never from QFile::encodeName
-// (which turns those bytes into U+FFFD and reaches another file).
+// (which turns those bytes into U+FFFD and reaches another file); NativeFile
+// and FileStatus open and stat a path that way.
 namespace FilePath {
 
 // Bytes from the OS (a directory entry, realpath, argv) to a path.
@@ -36,6 +37,10 @@ QString fromURL(const QUrl& url);
 // The folder part and the last component, by bytes (no file system access).
 QString folderOf(QStringView path);
 QString fileNameOf(QStringView path);
+
+// The absolute path, "." and ".." removed, by text alone (no file system
+// access, symbolic links kept).
+QString absolute(QStringView path);
 
 // The absolute, normalised path with symbolic links resolved (realpath);
 // for a path that does not exist, its absolute path with "." and ".." removed.

@@ -1,5 +1,7 @@
 #include "Pasteboard.h"
 
+#include "FilePath.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -12,7 +14,7 @@ QMimeData* fileURLData(const QList<QString>& paths, bool forCopy)
     QList<QUrl> urls;
     urls.reserve(paths.size());
     for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(path));
+        urls.append(FilePath::toURL(path));
     auto* data = new QMimeData;
     data->setUrls(urls);
     if (forCopy) {

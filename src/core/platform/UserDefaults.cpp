@@ -1,5 +1,25 @@
 #include "UserDefaults.h"
 
+#include "FilePath.h"
+
+#include <QUrl>
+
+namespace {
+
+// A path stays plain text (as settings written before hold it) unless it has
+// bytes that are not UTF-8; a stored path never starts with "file:" otherwise.
+QString storedPath(const QString& path)
+{
+    return FilePath::hasInvalidBytes(path) ? FilePath::toURL(path).toString(QUrl::FullyEncoded) : path;
+}
+
+QString restoredPath(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("file:")) ? FilePath::fromURL(QUrl(stored)) : stored;
+}
+
+} // namespace
+
 UserDefaults::UserDefaults() : m_settings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")) {}
 
 // The settings file stores plain text; typed values written by this process come
@@ -55,6 +75,20 @@ QByteArray UserDefaults::bytes(const QString& key) const
     return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
 }
 
+std::optional<QString> UserDefaults::path(const QString& key) const
+{
+    const std::optional<QString> stored = text(key);
+    return stored ? std::optional<QString>(restoredPath(*stored)) : std::nullopt;
+}
+
+QStringList UserDefaults::paths(const QString& key) const
+{
+    QStringList list = texts(key);
+    for (QString& path : list)
+        path = restoredPath(path);
+    return list;
+}
+
 void UserDefaults::set(const QString& key, const QVariant& value) { m_settings.setValue(key, value); }
 
 void UserDefaults::set(const QString& key, const std::optional<QString>& value)
@@ -63,6 +97,17 @@ void UserDefaults::set(const QString& key, const std::optional<QString>& value)
         m_settings.setValue(key, *value);
     else
         m_settings.remove(key);
+}
+
+void UserDefaults::setPath(const QString& key, const QString& path) { m_settings.setValue(key, storedPath(path)); }
+
+void UserDefaults::setPaths(const QString& key, const QStringList& paths)
+{
+    QStringList stored;
+    stored.reserve(paths.size());
+    for (const QString& path : paths)
+        stored.append(storedPath(path));
+    m_settings.setValue(key, stored);
 }
 
 void UserDefaults::remove(const QString& key) { m_settings.remove(key); }

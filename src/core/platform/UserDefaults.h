@@ -17,10 +17,16 @@ public:
     std::optional<QString> text(const QString& key) const;
     QStringList texts(const QString& key) const;
     QByteArray bytes(const QString& key) const;
+    // File paths. The settings file is text and would lose the bytes of a name
+    // that is not UTF-8; such a path is kept as its file URL instead.
+    std::optional<QString> path(const QString& key) const;
+    QStringList paths(const QString& key) const;
 
     void set(const QString& key, const QVariant& value);
     // Absent removes the key.
     void set(const QString& key, const std::optional<QString>& value);
+    void setPath(const QString& key, const QString& path);
+    void setPaths(const QString& key, const QStringList& paths);
     void remove(const QString& key);
 
 private:

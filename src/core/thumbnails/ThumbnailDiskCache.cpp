@@ -2,6 +2,7 @@
 
 #include "imageio/ImageSource.h"
 #include "imageio/ImageWriter.h"
+#include "platform/FilePath.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,9 +57,11 @@ Timestamp ThumbnailDiskCache::systemNow() { return std::chrono::time_point_cast<
 
 QString ThumbnailDiskCache::keyHash(const ThumbnailKey& key)
 {
-    const QString text = key.url + QLatin1Char('|') + QString::number(key.bucket) + QLatin1Char('|')
-                         + QString::number(key.scaleBand) + QLatin1Char('|') + QString::number(key.stamp);
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    // The path's own bytes: names that differ only in bytes that are not UTF-8
+    // never share a file. For UTF-8 names these are the bytes of the text.
+    const QByteArray text = FilePath::toNative(key.url) + '|' + QByteArray::number(key.bucket) + '|'
+                            + QByteArray::number(key.scaleBand) + '|' + QByteArray::number(key.stamp);
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
 }
 
 QImage ThumbnailDiskCache::image(const ThumbnailKey& key) const

@@ -57,8 +57,8 @@ public:
 
     Stats stats() const;
 
-    // The file-name stem of a key: SHA-256 of "path|bucket|scaleBand|stamp"
-    // in lower-case hexadecimal.
+    // The file-name stem of a key: SHA-256 of "path|bucket|scaleBand|stamp",
+    // the path as its exact bytes, in lower-case hexadecimal.
     static QString keyHash(const ThumbnailKey& key);
 
     static Timestamp systemNow();

@@ -1,5 +1,7 @@
 #include "ImageCell.h"
 
+#include "platform/FilePath.h"
+
 #include <QPointer>
 
 ImageCell::ImageCell(QWidget* host, const ThumbnailSource* thumbnails)
@@ -25,7 +27,7 @@ void ImageCell::configure(const ImageItem& item, int thumbBucket, int rating)
 {
     const RequestToken token{item.url, thumbBucket, stamp(item)};
     m_currentToken = token;
-    m_view.setName(item.name);
+    m_view.setName(FilePath::displayName(item.name));
     m_view.setRating(rating);
 
     const QImage cached = m_thumbnails && m_thumbnails->cached ? m_thumbnails->cached(token.url, token.bucket, token.stamp)

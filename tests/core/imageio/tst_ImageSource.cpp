@@ -1,4 +1,5 @@
 #include "ImageFixtures.h"
+#include "LegacyNames.h"
 #include "TestSupport.h"
 
 #include "imageio/ImageProperties.h"
@@ -28,6 +29,28 @@ private:
     }
 
 private slots:
+    // Three names decodeName shows alike: each opens its own picture, by every decoding path.
+    void namesThatAreNotUtf8OpenTheirOwnFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        QVERIFY(LegacyNames::writeTwins(folder));
+        for (const LegacyNames::Twin& twin : LegacyNames::twins()) {
+            const QString file = FilePath::fromNative(folder + '/' + twin.name);
+            const std::optional<ImageSource> source = ImageSource::open(file);
+            QVERIFY2(source, twin.name.constData());
+            const std::optional<QVariantMap> properties = source->properties();
+            QVERIFY(properties);
+            QCOMPARE(QSize(properties->value(Keys::pixelWidth).toInt(), properties->value(Keys::pixelHeight).toInt()),
+                     twin.size);
+            for (const std::optional<QImage>& image : {source->thumbnail(32), ThumbnailGenerator::generate(file, 16, 1.0)}) {
+                QVERIFY(image);
+                QVERIFY(LegacyNames::looksLike(image->pixel(image->width() / 2, image->height() / 2), twin.colour));
+            }
+        }
+        TestSupport::removeTree(dir.path());
+    }
+
     void orientationTurnsTheImageUpright_data()
     {
         // The stored picture is 400 × 200: red top left, green top right,

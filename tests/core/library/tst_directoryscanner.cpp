@@ -1,5 +1,6 @@
 #include "library/DirectoryScanner.h"
 
+#include "LegacyNames.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
@@ -118,6 +119,28 @@ private slots:
         const auto result = DirectoryScanner::scan(dir.path(), false);
         QCOMPARE(result.items.size(), 1);
         QCOMPARE(result.items.first().modificationDate, Timestamps::fromUnix(1700000000, 123456789));
+    }
+
+    // Names decodeName would show alike are three items, each with its own bytes,
+    // and a folder whose own name is not UTF-8 opens.
+    void namesThatAreNotUtf8KeepTheirBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/d\xe9";
+        QVERIFY(LegacyNames::writeTwins(folder));
+        QSet<QByteArray> expected;
+        for (const LegacyNames::Twin& twin : LegacyNames::twins())
+            expected.insert(folder + '/' + twin.name);
+        for (const bool fromParent : {true, false}) {
+            const QString target = fromParent ? dir.path() : FilePath::fromNative(folder);
+            const auto result = DirectoryScanner::scan(target, fromParent);
+            QSet<QByteArray> found;
+            for (const ImageItem& item : result.items)
+                found.insert(FilePath::toNative(item.url));
+            QCOMPARE(found, expected);
+            QCOMPARE(FilePath::toNative(result.directories.last()), folder);
+        }
+        TestSupport::removeTree(dir.path());
     }
 
     void failures_data()

@@ -1,8 +1,10 @@
 #include "core/imageio/ImageFixtures.h"
+#include "LegacyNames.h"
 #include "TestSupport.h"
 
 #include "imageio/ImageProperties.h"
 #include "metadata/ImageMetadataReader.h"
+#include "platform/ByteCountFormatter.h"
 
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -232,6 +234,22 @@ private slots:
 
         const QList<Field> missing = ImageMetadataReader::read(m_dir.filePath(QStringLiteral("gone.jpg")));
         QCOMPARE(describe(missing), QStringLiteral("文件信息=无法读取该文件的元数据"));
+    }
+
+    void namesThatAreNotUtf8ReadTheirOwnFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        QVERIFY(LegacyNames::writeTwins(folder));
+        for (const LegacyNames::Twin& twin : LegacyNames::twins()) {
+            struct stat info {};
+            QCOMPARE(::stat(folder + '/' + twin.name, &info), 0);
+            const QList<Field> rows = ImageMetadataReader::read(FilePath::fromNative(folder + '/' + twin.name));
+            QCOMPARE(labels(rows), (QStringList{"文件大小", "修改时间", "像素尺寸"}));
+            QCOMPARE(rows[0].value, ByteCountFormatter::fileSize(info.st_size));
+            QCOMPARE(rows[2].value, QStringLiteral("%1 × %2").arg(twin.size.width()).arg(twin.size.height()));
+        }
+        TestSupport::removeTree(dir.path());
     }
 
     void textCutOffByTheFileEndIsMissing()

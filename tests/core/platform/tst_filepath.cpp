@@ -67,6 +67,23 @@ private slots:
         TestSupport::removeTree(dir.path());
     }
 
+    // Relative to a working folder whose own name is not UTF-8.
+    void absoluteKeepsTheWorkingFolderBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        const QString previous = QDir::currentPath();
+        QCOMPARE(::chdir(folder.constData()), 0);
+        const QByteArray relative = FilePath::toNative(FilePath::absolute(FilePath::fromNative("a/../b\xe8.jpg")));
+        const QByteArray dot = FilePath::toNative(FilePath::absolute(QStringLiteral(".")));
+        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(relative, folder + "/b\xe8.jpg");
+        QCOMPARE(dot, folder);
+        QCOMPARE(FilePath::toNative(FilePath::absolute(FilePath::fromNative("/x/./caf\xe9//y/"))), QByteArray("/x/caf\xe9/y"));
+        TestSupport::removeTree(dir.path());
+    }
+
     void foldersAndNames()
     {
         const QString path = FilePath::fromNative("/a/caf\xe9/b.jpg");

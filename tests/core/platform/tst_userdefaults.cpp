@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -43,6 +45,26 @@ private slots:
         QCOMPARE(defaults.text(QStringLiteral("activeFilter")), std::optional<QString>(QStringLiteral("jpg")));
         defaults.set(QStringLiteral("activeFilter"), std::optional<QString>());
         QVERIFY(!defaults.text(QStringLiteral("activeFilter")));
+    }
+
+    // A name that is not UTF-8 comes back with its bytes from the file itself,
+    // as at the next start; other paths stay plain text in it.
+    void pathsComeBackFromTheFile()
+    {
+        const QString odd = FilePath::fromNative("/photos/caf\xe9");
+        const QString plain = QStringLiteral("/photos/café");
+        {
+            UserDefaults defaults;
+            defaults.setPath(QStringLiteral("lastDirectory"), odd);
+            defaults.setPaths(QStringLiteral("recentDirectories"), {plain, odd});
+        }
+        TestSupport::rereadSettingsFile();
+        const UserDefaults defaults;
+        QCOMPARE(FilePath::toNative(defaults.path(QStringLiteral("lastDirectory")).value_or(QString())),
+                 QByteArray("/photos/caf\xe9"));
+        QCOMPARE(defaults.paths(QStringLiteral("recentDirectories")), (QStringList{plain, odd}));
+        QCOMPARE(defaults.texts(QStringLiteral("recentDirectories")).first(), plain);
+        QVERIFY(!defaults.path(QStringLiteral("missing")));
     }
 };
 

@@ -79,6 +79,11 @@ private slots:
                                             << "89c6f9a6f1bfe8a9191ca789a7170700b6d9915ac4b0060e48dcc6781627cb55";
         QTest::newRow("negative stamp") << "/p/a.jpg" << 96 << 100 << qint64(-5)
                                         << "928a6a68e8d98cee4192a45b495fdaeca3a4cc1a3b50bc21544c6106453941eb";
+        // Of the path's bytes: names that differ only in bytes that are not UTF-8 never share a file.
+        QTest::newRow("byte E9") << FilePath::fromNative("/p/caf\xe9.jpg") << 96 << 100 << qint64(1)
+                                 << "cb646b137e62f8e44fb4e82133ef9a23085d4ff7d435887b2d955eb5d3b5d445";
+        QTest::newRow("byte E8") << FilePath::fromNative("/p/caf\xe8.jpg") << 96 << 100 << qint64(1)
+                                 << "92160bdfd15aee22416c39ddfb86c0757abdb4ba6433e118a84848191eb87219";
     }
 
     void keyHashIsTheDigestOfTheKeyText()

@@ -1,6 +1,8 @@
 #include "thumbnails/ThumbnailProvider.h"
 
+#include "LegacyNames.h"
 #include "TestSupport.h"
+#include "imageio/ThumbnailGenerator.h"
 #include "platform/DisplayScale.h"
 
 #include <QSemaphore>
@@ -171,6 +173,31 @@ private slots:
         ThumbnailProvider provider(diskCache(), second.source(), nothing());
         QCOMPARE(fetch(provider, QStringLiteral("/p/a.jpg"), 256, 9).size(), QSize(256, 128));
         QCOMPARE(second.calls.load(), 0);
+    }
+
+    // Three names decodeName shows alike: each thumbnail comes from its own file,
+    // in memory and on disk.
+    void namesThatAreNotUtf8HaveTheirOwnThumbnails()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        QVERIFY(LegacyNames::writeTwins(folder));
+        const auto check = [&](ThumbnailProvider& provider) {
+            for (const LegacyNames::Twin& twin : LegacyNames::twins()) {
+                const QImage image = fetch(provider, FilePath::fromNative(folder + '/' + twin.name), 16, 1);
+                QVERIFY2(!image.isNull(), twin.name.constData());
+                QVERIFY(LegacyNames::looksLike(image.pixel(image.width() / 2, image.height() / 2), twin.colour));
+            }
+        };
+        {
+            ThumbnailProvider provider(diskCache(), &ThumbnailGenerator::generate, nothing());
+            check(provider);
+            provider.waitForIdle();
+        }
+        QCOMPARE(diskCache().stats().fileCount, LegacyNames::twins().size());
+        ThumbnailProvider fromDisk(diskCache(), nothing(), nothing());
+        check(fromDisk);
+        TestSupport::removeTree(dir.path());
     }
 
     void everyFiveHundredthStoreTrimsTheDiskCache()
