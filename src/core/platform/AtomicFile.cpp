@@ -3,6 +3,7 @@
 #include "FilePath.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -203,6 +204,70 @@ bool write(const QString& path, const QByteArray& bytes)
         return false;
     syncFolder(temporary.folder());
     return true;
+}
+
+struct Batch::Staged {
+    QString path;
+    quint64 fileSystem;
+    Temporary temporary;
+};
+
+Batch::Batch() = default;
+
+Batch::~Batch()
+{
+    closeFileSystems();
+}
+
+void Batch::closeFileSystems()
+{
+    for (const int fd : std::as_const(m_fileSystems))
+        ::close(fd);
+    m_fileSystems.clear();
+}
+
+bool Batch::stage(const QString& path, const QByteArray& bytes)
+{
+    const QString target = resolvedTarget(path);
+    if (target.isEmpty())
+        return false;
+    Temporary temporary(target);
+    struct stat folder;
+    if (::stat(temporary.folder().constData(), &folder) != 0)
+        return false;
+    if (!m_fileSystems.contains(folder.st_dev)) {
+        const int fd = ::open(temporary.folder().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        m_fileSystems.insert(folder.st_dev, fd);
+    }
+    // Closed right away: a batch may hold more files than a process may keep open.
+    if (!temporary.write(bytes, Temporary::Named) || !temporary.close())
+        return false;
+    m_staged.push_back({path, folder.st_dev, std::move(temporary)});
+    return true;
+}
+
+QStringList Batch::commit()
+{
+    QSet<quint64> synced;
+    for (auto it = m_fileSystems.cbegin(); it != m_fileSystems.cend(); ++it)
+        if (::syncfs(it.value()) == 0)
+            synced.insert(it.key());
+    QStringList replaced;
+    QSet<QByteArray> folders;
+    for (Staged& staged : m_staged) {
+        // After a file system reported an error, each file tells whether it was one of its own.
+        if ((synced.contains(staged.fileSystem) || staged.temporary.sync()) && staged.temporary.replaceTarget()) {
+            replaced.append(staged.path);
+            folders.insert(staged.temporary.folder());
+        }
+    }
+    for (const QByteArray& folder : std::as_const(folders))
+        syncFolder(folder);
+    m_staged.clear();
+    closeFileSystems();
+    return replaced;
 }
 
 } // namespace AtomicFile

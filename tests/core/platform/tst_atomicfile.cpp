@@ -208,6 +208,46 @@ private slots:
         QVERIFY(!AtomicFile::write(path, "rated"));
         QVERIFY(QFileInfo(path).isSymLink());
     }
+
+    void batchReplacesTheFilesItCouldWrite()
+    {
+        const qint64 page = ::sysconf(_SC_PAGESIZE);
+        FullDisk disk(32 * page);
+        QVERIFY(disk.isValid());
+        const QString a = disk.path() + QStringLiteral("/a.xmp");
+        const QString b = disk.path() + QStringLiteral("/b.xmp");
+        const QString c = disk.path() + QStringLiteral("/c.xmp");
+        for (const QString& path : {a, b, c})
+            QVERIFY(TestSupport::writeFile(path, foreignSidecar));
+
+        AtomicFile::Batch batch;
+        QVERIFY(batch.stage(a, "a rated"));
+        QVERIFY(disk.fill(page));
+        QVERIFY(!batch.stage(b, QByteArray(2 * page, 'b')));
+        QVERIFY(batch.stage(c, "c rated"));
+        QCOMPARE(contents(a), foreignSidecar);
+
+        QCOMPARE(batch.commit(), QStringList({a, c}));
+        QCOMPARE(contents(a), QByteArray("a rated"));
+        QCOMPARE(contents(b), foreignSidecar);
+        QCOMPARE(contents(c), QByteArray("c rated"));
+        QCOMPARE(entries(disk.path()), QList<QByteArray>({"a.xmp", "b.xmp", "c.xmp"}));
+    }
+
+    void batchNotCommittedLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString existing = dir.path() + QStringLiteral("/a.xmp");
+        QVERIFY(TestSupport::writeFile(existing, foreignSidecar));
+        {
+            AtomicFile::Batch batch;
+            QVERIFY(batch.stage(existing, "rated"));
+            QVERIFY(batch.stage(dir.path() + QStringLiteral("/b.xmp"), "new"));
+            QCOMPARE(entries(dir.path()).size(), 3);
+        }
+        QCOMPARE(contents(existing), foreignSidecar);
+        QCOMPARE(entries(dir.path()), QList<QByteArray>({"a.xmp"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(AtomicFileTest)
