@@ -42,19 +42,24 @@ QList<Group> group(const QList<ImageItem>& items, bool byDay, const QTimeZone& c
     QList<Group> groups;
     // Sorted items mostly share the open section's day: compare against that
     // day's bounds and convert to calendar days only when an item leaves them.
+    QDate openDay;
     Timestamp dayStart {};
     Timestamp dayEnd {};
     auto open = [&](qsizetype index) {
         const Timestamp date = items[index].effectiveDate();
-        const QDate day = dayOf(date, calendar);
-        dayStart = Timestamps::fromDateTime(day.startOfDay(calendar));
-        dayEnd = Timestamps::fromDateTime(day.addDays(1).startOfDay(calendar));
+        openDay = dayOf(date, calendar);
+        dayStart = Timestamps::fromDateTime(openDay.startOfDay(calendar));
+        dayEnd = Timestamps::fromDateTime(openDay.addDays(1).startOfDay(calendar));
         groups.append(Group{title(date, calendar, now), index, 0});
     };
     open(0);
     for (qsizetype i = 1; i < items.size(); ++i) {
         const Timestamp date = items[i].effectiveDate();
         if (date >= dayStart && date < dayEnd)
+            continue;
+        // The bounds of the first and last representable days saturate, and
+        // with them the dates in those days: there the day itself decides.
+        if (dayOf(date, calendar) == openDay)
             continue;
         groups.last().count = i - groups.last().startingIndex;
         open(i);

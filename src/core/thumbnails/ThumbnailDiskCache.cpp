@@ -107,7 +107,8 @@ void ThumbnailDiskCache::touchIfStale(const QString& path) const
     if (!modified.isValid())
         return;
     const Timestamp now = m_clock();
-    if (now - Timestamps::fromDateTime(modified) <= touchInterval)
+    // Subtracting a saturated date from now would overflow.
+    if (Timestamps::fromDateTime(modified) >= now - touchInterval)
         return;
     // ExistingOnly: a file a concurrent cleanup removed meanwhile must not come back empty.
     if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))

@@ -69,6 +69,11 @@ private slots:
                                     ImageItem::fromFile(QStringLiteral("/p/v.jpg"), Timestamps::distantPast())};
         QTest::newRow("files without a date share one section")
             << undated << true << QList<Group>{{DateGrouper::formattedDay(QDate(1677, 9, 21)), 0, 2}};
+
+        QList<ImageItem> future = {ImageItem::fromFile(QStringLiteral("/p/y.jpg"), Timestamps::fromUnix(10'413'792'000, 0)),
+                                   ImageItem::fromFile(QStringLiteral("/p/z.jpg"), Timestamps::fromUnix(13'569'465'600, 0))};
+        QTest::newRow("files dated past 2262 share its last section")
+            << future << true << QList<Group>{{DateGrouper::formattedDay(QDate(2262, 4, 12)), 0, 2}};
     }
 
     void group()

@@ -1,4 +1,5 @@
 #include "library/DirectoryScanner.h"
+#include "library/ItemSorter.h"
 
 #include "LegacyNames.h"
 #include "TestSupport.h"
@@ -141,6 +142,38 @@ private slots:
             QCOMPARE(FilePath::toNative(result.directories.last()), folder);
         }
         TestSupport::removeTree(dir.path());
+    }
+
+    void datesBeyondTheRangeSortBeyondIt_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QStringList>("oldestFirst");
+        QTest::newRow("2300") << qint64(10'413'792'000) << QStringList({"b.jpg", "a.jpg"});
+        QTest::newRow("1600") << qint64(-11'676'096'000) << QStringList({"a.jpg", "b.jpg"});
+    }
+    void datesBeyondTheRangeSortBeyondIt()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QStringList, oldestFirst);
+        // tmpfs keeps any date; ext4 keeps none before 1901.
+        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        QTemporaryDir dir(base + QStringLiteral("/lumetta-XXXXXX"));
+        QVERIFY(dir.isValid());
+        for (const auto& [name, time] : {std::pair{"a.jpg", seconds}, std::pair{"b.jpg", qint64(1'577'836'800)}}) {
+            const QByteArray file = QFile::encodeName(dir.path()) + '/' + name;
+            QVERIFY(writeFile(QFile::decodeName(file)));
+            const struct timespec times[2] = {{time, 0}, {time, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, file.constData(), times, 0), 0);
+            struct stat info {};
+            QCOMPARE(::stat(file.constData(), &info), 0);
+            if (info.st_mtim.tv_sec != time)
+                QSKIP("this file system cannot keep the date");
+        }
+
+        QList<ImageItem> items = DirectoryScanner::scan(dir.path(), false).items;
+        ItemSorter::sort(items, SortKey::date, true);
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(QStringList({items[0].name, items[1].name}), oldestFirst);
     }
 
     void failures_data()
