@@ -1,9 +1,10 @@
 #include "RatingStore.h"
 
 #include "SidecarFile.h"
+#include "XMPSidecar.h"
+#include "platform/FilePath.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -14,21 +15,35 @@ namespace {
 // for a 100,000-image folder, so the grid never resolves links on every look-up.
 constexpr qsizetype maxCanonicalEntries = 100000;
 
-// Links resolved where the file exists; a missing file keeps its cleaned path.
-QString resolvedKey(const QString& url)
-{
-    const QFileInfo info(url);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
+// How many sidecars a read-ahead reads between two looks at what rating() asked for.
+constexpr qsizetype readChunk = 64;
 
 } // namespace
 
 RatingStore::RatingStore(const QString& filePath)
     : m_file(filePath)
-    , m_ratings(m_file.load())
-    , m_sidecarQueue(QStringLiteral("lumetta.xmp"), WorkQueue::Kind::Serial, QThread::LowPriority)
+    , m_saveQueue(QStringLiteral("lumetta.ratings"), WorkQueue::Kind::Serial)
+    , m_readQueue(QStringLiteral("lumetta.xmp-read"), WorkQueue::Kind::Serial, QThread::LowPriority)
 {
+    m_ratings = m_file.load();
+    m_keysBySidecar = keysBySidecar(m_ratings);
+    m_sidecars = std::make_unique<SidecarWriter>(FilePath::folderOf(filePath) + QStringLiteral("/pending-sidecars"),
+                                                 [this](const QString& url) { return siblingRating(url); });
+}
+
+RatingStore::~RatingStore()
+{
+    m_sidecars.reset();
+    m_readQueue.waitForDone();
+    m_saveQueue.waitForDone();
+    // A save that failed during the run gets one more try.
+    bool unsaved = false;
+    {
+        QMutexLocker locker(&m_lock);
+        unsaved = !m_unsaved.isEmpty();
+    }
+    if (unsaved)
+        save();
 }
 
 QString RatingStore::defaultFileURL()
@@ -47,48 +62,55 @@ int RatingStore::rating(const QString& url)
         return *stored;
     if (const auto cached = m_xmpCache.constFind(key); cached != m_xmpCache.constEnd())
         return *cached;
-    // Remembered even when 0, so an image without a sidecar costs one disk look-up.
-    const int stars = SidecarFile::readRating(url);
-    m_xmpCache.insert(key, stars);
-    return stars;
+    // Never on the caller's thread: a sidecar may be slow, huge or a FIFO.
+    if (!m_wantedSet.contains(url)) {
+        m_wantedSet.insert(url);
+        m_wanted.append(url);
+        if (!m_wantedScheduled) {
+            m_wantedScheduled = true;
+            m_readQueue.async([this] { readWanted(); });
+        }
+    }
+    return 0;
 }
 
 void RatingStore::setRating(int value, const QList<QString>& urls)
 {
     const int stars = std::clamp(value, 0, 5);
-    QHash<QString, int> snapshot;
     {
         QMutexLocker locker(&m_lock);
         for (const QString& url : urls) {
             const QString key = canonicalKey(url);
-            if (value < 1)
-                m_ratings.remove(key);
-            else
-                m_ratings.insert(key, stars);
+            setStored(key, stars);
+            m_unsaved.insert(key, stars);
             // A cleared image reads 0 at once, before its sidecar is updated.
             m_xmpCache.insert(key, stars);
         }
-        snapshot = m_ratings;
     }
-    m_file.save(snapshot);
+    scheduleSave();
     // The sidecar is found from the path as given: a link's sidecar lies beside the link.
-    for (const QString& url : urls)
-        m_sidecarQueue.async([url, stars] { SidecarFile::applyRating(url, stars); });
+    m_sidecars->enqueue(urls, stars);
 }
 
 void RatingStore::clearSidecarCache()
 {
     QMutexLocker locker(&m_lock);
     m_xmpCache.clear();
+    // A folder link may point elsewhere now: resolve every path again.
+    m_canonicalCache.clear();
 }
 
-void RatingStore::waitForSidecarWrites() { m_sidecarQueue.waitForDone(); }
+void RatingStore::waitForWrites()
+{
+    m_saveQueue.waitForDone();
+    m_sidecars->waitForDone();
+}
 
 QString RatingStore::canonicalKey(const QString& url)
 {
     if (const auto cached = m_canonicalCache.constFind(url); cached != m_canonicalCache.constEnd())
         return *cached;
-    const QString key = resolvedKey(url);
+    const QString key = FilePath::canonical(url);
     rememberCanonicalKey(url, key);
     return key;
 }
@@ -100,22 +122,128 @@ void RatingStore::rememberCanonicalKey(const QString& url, const QString& key)
     m_canonicalCache.insert(url, key);
 }
 
+void RatingStore::setStored(const QString& key, int stars)
+{
+    const QString sidecar = XMPSidecar::location(key);
+    if (m_ratings.contains(key))
+        m_keysBySidecar.remove(sidecar, key);
+    if (stars < 1) {
+        m_ratings.remove(key);
+        return;
+    }
+    m_ratings.insert(key, stars);
+    m_keysBySidecar.insert(sidecar, key);
+}
+
+QMultiHash<QString, QString> RatingStore::keysBySidecar(const QHash<QString, int>& ratings)
+{
+    QMultiHash<QString, QString> keys;
+    keys.reserve(ratings.size());
+    for (auto rated = ratings.constBegin(); rated != ratings.constEnd(); ++rated)
+        keys.insert(XMPSidecar::location(rated.key()), rated.key());
+    return keys;
+}
+
+int RatingStore::siblingRating(const QString& url)
+{
+    QMutexLocker locker(&m_lock);
+    const QString key = canonicalKey(url);
+    int stars = 0;
+    for (const QString& other : m_keysBySidecar.values(XMPSidecar::location(key)))
+        if (other != key)
+            stars = std::max(stars, m_ratings.value(other));
+    return stars;
+}
+
+void RatingStore::scheduleSave()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_saveScheduled)
+        return;
+    m_saveScheduled = true;
+    m_saveQueue.async([this] { save(); });
+}
+
+void RatingStore::save()
+{
+    RatingsFile::Changes changes;
+    {
+        QMutexLocker locker(&m_lock);
+        m_saveScheduled = false;
+        changes = std::exchange(m_unsaved, {});
+    }
+    // No copy of all ratings unless the file is gone: the main thread's next
+    // change would pay for it.
+    const RatingsFile::SaveResult result = m_file.save(changes, [this] {
+        QMutexLocker locker(&m_lock);
+        return m_ratings;
+    });
+    // Indexed before the lock is taken: look-ups never wait for that.
+    QMultiHash<QString, QString> mergedKeys = result.merged ? keysBySidecar(*result.merged) : QMultiHash<QString, QString>();
+    {
+        QMutexLocker locker(&m_lock);
+        if (result.merged) {
+            // Others' ratings join ours; changes made during the save stay on top.
+            m_ratings = *result.merged;
+            m_keysBySidecar = std::move(mergedKeys);
+            for (auto change = m_unsaved.constBegin(); change != m_unsaved.constEnd(); ++change)
+                setStored(change.key(), change.value());
+        } else if (!result.saved) {
+            // Kept for the next save; a newer change of the same image wins.
+            for (auto change = changes.constBegin(); change != changes.constEnd(); ++change)
+                if (!m_unsaved.contains(change.key()))
+                    m_unsaved.insert(change.key(), change.value());
+        }
+    }
+    if (!result.saved && onSaveFailed)
+        onSaveFailed();
+}
+
+void RatingStore::readWanted()
+{
+    QList<QString> urls;
+    {
+        QMutexLocker locker(&m_lock);
+        urls = std::exchange(m_wanted, {});
+        m_wantedSet.clear();
+        m_wantedScheduled = false;
+    }
+    if (readSidecars(std::move(urls), [] { return false; }) && onSidecarRatingsRead)
+        onSidecarRatingsRead();
+}
+
 void RatingStore::preloadSidecarRatings(const QList<QString>& urls, const std::function<bool()>& stop)
 {
+    bool found = false;
+    for (qsizetype start = 0; start < urls.size() && !stop(); start += readChunk) {
+        found |= readSidecars(urls.mid(start, readChunk), stop);
+        if (found && onSidecarRatingsRead) {
+            onSidecarRatingsRead();
+            found = false;
+        }
+    }
+}
+
+bool RatingStore::readSidecars(QList<QString> urls, const std::function<bool()>& stop)
+{
+    bool found = false;
     for (const QString& url : urls) {
         if (stop())
-            return;
+            break;
         {
             QMutexLocker locker(&m_lock);
             const auto cached = m_canonicalCache.constFind(url);
             if (cached != m_canonicalCache.constEnd() && (m_ratings.contains(*cached) || m_xmpCache.contains(*cached)))
                 continue;
         }
-        const QString key = resolvedKey(url);
+        const QString key = FilePath::canonical(url);
         const int stars = SidecarFile::readRating(url);
         QMutexLocker locker(&m_lock);
         rememberCanonicalKey(url, key);
-        if (!m_ratings.contains(key) && !m_xmpCache.contains(key))
+        if (!m_ratings.contains(key) && !m_xmpCache.contains(key)) {
             m_xmpCache.insert(key, stars);
+            found |= stars > 0;
+        }
     }
+    return found;
 }

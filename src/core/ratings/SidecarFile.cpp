@@ -1,59 +1,78 @@
 #include "SidecarFile.h"
 
 #include "XMPSidecar.h"
-#include "platform/AtomicFile.h"
+#include "platform/FilePath.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
-#include <optional>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace SidecarFile {
 
 namespace {
 
-// What lies at a sidecar location; `text` is set only for readable UTF-8.
-struct Contents {
-    bool present = false;
-    std::optional<QString> text;
+// Closes the descriptor on every way out.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
-Contents readContents(const QString& path)
+std::optional<QByteArray> readBounded(int fd, qint64 expected)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {file.exists(), std::nullopt};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {true, std::nullopt};
-    // A leading byte-order mark stays in the text, so that an edited foreign
-    // file keeps all of its bytes.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {true, std::nullopt};
-    return {true, std::move(text)};
+    // One byte more than the size says, to notice a file that grows meanwhile.
+    QByteArray bytes(expected + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    if (filled > maxBytes)
+        return std::nullopt;
+    bytes.truncate(filled);
+    return bytes;
 }
 
 } // namespace
 
-int readRating(const QString& imagePath)
+Contents read(const QString& sidecarPath)
 {
-    const Contents contents = readContents(XMPSidecar::location(imagePath));
-    return contents.text ? XMPSidecar::rating(*contents.text).value_or(0) : 0;
+    using State = Contents::State;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const Descriptor file{::open(FilePath::toNative(sidecarPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0)
+        return {errno == ENOENT || errno == ENOTDIR ? State::absent : State::foreign, {}};
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
+        return {State::foreign, {}};
+    const std::optional<QByteArray> bytes = readBounded(file.fd, info.st_size);
+    if (!bytes)
+        return {State::foreign, {}};
+    // A leading byte-order mark stays in the text, so that an edited foreign
+    // file keeps all of its bytes.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return {State::foreign, {}};
+    return {State::text, std::move(text)};
 }
 
-void applyRating(const QString& imagePath, int stars)
+int readRating(const QString& imagePath)
 {
-    const QString path = XMPSidecar::location(imagePath);
-    const Contents contents = readContents(path);
-    if (contents.present && !contents.text)
-        return;
-    const std::optional<QString> result = XMPSidecar::settingRating(stars, contents.text);
-    if (result)
-        AtomicFile::write(path, result->toUtf8());
-    else if (contents.present)
-        QFile::remove(path);
+    const Contents contents = read(XMPSidecar::location(imagePath));
+    return contents.state == Contents::State::text ? XMPSidecar::rating(contents.text).value_or(0) : 0;
 }
 
 } // namespace SidecarFile

@@ -2,16 +2,29 @@
 
 #include <QString>
 
-// The rating store's access to an image's sidecar file on disk. A sidecar
-// that exists but cannot be read as UTF-8 is not ours: it reads as unrated
-// and is never rewritten or deleted.
+#include <optional>
+
+// Reads an image's sidecar file safely. Only a regular file of a sane size is
+// read, without ever blocking on a special file (a FIFO, a link to a device):
+// anything else at the sidecar's place is not ours to touch.
 namespace SidecarFile {
+
+// Larger sidecars are not XMP we understand; they are left alone.
+constexpr qint64 maxBytes = 16 * 1024 * 1024;
+
+struct Contents {
+    enum class State {
+        absent,  // nothing there: a new sidecar may be created
+        text,    // a readable UTF-8 sidecar, in `text`
+        foreign, // something we cannot read safely: never rewritten or deleted
+    };
+    State state = State::absent;
+    QString text;
+};
+
+Contents read(const QString& sidecarPath);
 
 // The rating in the image's sidecar, 0 when there is none or it cannot be read.
 int readRating(const QString& imagePath);
-
-// Sets (1...5) or clears (0) the rating in the image's sidecar: creates,
-// edits (atomically) or deletes the file as XMPSidecar::settingRating says.
-void applyRating(const QString& imagePath, int stars);
 
 } // namespace SidecarFile

@@ -1,6 +1,11 @@
+#include "LegacyNames.h"
 #include "TestSupport.h"
 
+#include "platform/FilePath.h"
+#include "platform/NativeFile.h"
+
 #include "ratings/RatingStore.h"
+#include "ratings/SidecarJournal.h"
 #include "ratings/XMPSidecar.h"
 
 #include <QJsonDocument>
@@ -9,10 +14,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Re-running this binary with it makes the child that is killed while saving.
 const QString saveLoopArgument = QStringLiteral("--save-loop");
+// ... and with this one, another process that rates one image and quits.
+const QString rateArgument = QStringLiteral("--rate");
 constexpr int loopImageCount = 50;
 
 QByteArray readAll(const QString& path)
@@ -44,10 +55,27 @@ int runSaveLoop(const QString& root)
     }
 }
 
+// The other process: rates one image and ends, saving on its way out.
+int runRate(const QString& storePath, int value, const QString& image)
+{
+    RatingStore store(storePath);
+    store.setRating(value, {image});
+    return 0;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file;
+    return NativeFile::openForReading(file, path) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestRatingStore : public QObject {
     Q_OBJECT
+
+signals:
+    void sidecarRatingsRead();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -77,6 +105,12 @@ private:
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return {{QStringLiteral("unparsable"), QString::fromUtf8(readAll(storePath()))}};
         return document.object();
+    }
+
+    // As a folder load does: sidecars are read in the background, never by rating().
+    static void readAhead(RatingStore& store, const QList<QString>& urls)
+    {
+        store.preloadSidecarRatings(urls, [] { return false; });
     }
 
     QStringList setAsideFiles() const
@@ -121,12 +155,14 @@ private slots:
 
         const QString other = image(QStringLiteral("b.jpg"));
         store.setRating(2, {other});
+        store.waitForWrites();
         QCOMPARE(storedObject(), QJsonObject({{other, 2}}));
         const QStringList aside = setAsideFiles();
         QCOMPARE(aside.size(), 1);
         QCOMPARE(readAll(QFileInfo(storePath()).dir().filePath(aside.first())), contents);
 
         store.setRating(3, {other}); // set aside once, not on every save
+        store.waitForWrites();
         QCOMPARE(setAsideFiles().size(), 1);
     }
 
@@ -144,6 +180,7 @@ private slots:
 
         const QString other = image(QStringLiteral("other.jpg"));
         store.setRating(1, {other});
+        store.waitForWrites();
         QCOMPARE(storedObject(), QJsonObject({{three, 3}, {other, 1}}));
         QVERIFY(setAsideFiles().isEmpty());
     }
@@ -169,7 +206,7 @@ private slots:
             store.setRating(4, {kept, changed});
             store.setRating(value, {changed});
             QCOMPARE(store.rating(changed), stars);
-            store.waitForSidecarWrites();
+            store.waitForWrites();
         }
         const QJsonObject expected =
             stars ? QJsonObject({{kept, 4}, {changed, stars}}) : QJsonObject({{kept, 4}});
@@ -194,12 +231,18 @@ private slots:
         writeStoreFile(QJsonDocument(QJsonObject({{pinned, 2}})).toJson());
 
         RatingStore store(storePath());
-        QCOMPARE(store.rating(photo), 4);
+        QCOMPARE(store.rating(photo), 0); // not read on the caller's thread
+        QSignalSpy read(this, &TestRatingStore::sidecarRatingsRead);
+        store.onSidecarRatingsRead = [this] { emit sidecarRatingsRead(); };
+        QTRY_COMPARE(store.rating(photo), 4); // read in the background on demand
+        QVERIFY(!read.isEmpty());
         QCOMPARE(store.rating(pinned), 2); // the ratings file wins over the sidecar
 
         QVERIFY(TestSupport::writeFile(sidecar, XMPSidecar::templateText(2).toUtf8()));
+        readAhead(store, {photo});
         QCOMPARE(store.rating(photo), 4);
         store.clearSidecarCache();
+        readAhead(store, {photo});
         QCOMPARE(store.rating(photo), 2);
     }
 
@@ -216,7 +259,7 @@ private slots:
 
         RatingStore store(storePath());
         store.setRating(0, {cleared});
-        store.waitForSidecarWrites();
+        store.waitForWrites();
         QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/cleared.xmp")),
                                        XMPSidecar::templateText(4).toUtf8()));
         int asked = 0;
@@ -227,7 +270,8 @@ private slots:
         QCOMPARE(store.rating(photo), 4);   // read ahead: the later edit shows after a clear
         QCOMPARE(store.rating(pinned), 2);  // the ratings file still wins
         QCOMPARE(store.rating(cleared), 0); // a rating set here is not overwritten
-        QCOMPARE(store.rating(later), 1);   // stopped before it: read when asked
+        readAhead(store, {later});
+        QCOMPARE(store.rating(later), 1); // stopped before it: read by a later read-ahead
     }
 
     void clearedImageReadsZeroWithoutSidecarRead()
@@ -240,16 +284,19 @@ private slots:
         QVERIFY(TestSupport::writeFile(sidecar, foreign));
 
         RatingStore store(storePath());
+        readAhead(store, {photo});
         QCOMPARE(store.rating(photo), 4);
         store.setRating(0, {photo});
         QCOMPARE(store.rating(photo), 0);
-        store.waitForSidecarWrites();
+        store.waitForWrites();
         QCOMPARE(XMPSidecar::rating(QString::fromUtf8(readAll(sidecar))), std::nullopt);
 
         // Another program puts the rating back: seen only after the next folder load.
         QVERIFY(TestSupport::writeFile(sidecar, foreign));
+        readAhead(store, {photo});
         QCOMPARE(store.rating(photo), 0);
         store.clearSidecarCache();
+        readAhead(store, {photo});
         QCOMPARE(store.rating(photo), 4);
         QCOMPARE(storedObject(), QJsonObject());
     }
@@ -265,10 +312,10 @@ private slots:
         QCOMPARE(store.rating(target), 3);
         store.setRating(5, {target});
         QCOMPARE(store.rating(link), 5);
+        store.waitForWrites();
         QCOMPARE(storedObject(), QJsonObject({{target, 5}}));
 
         // The sidecar lies beside the name the caller used.
-        store.waitForSidecarWrites();
         QCOMPARE(readAll(m_dir->filePath(QStringLiteral("photos/link.xmp"))), XMPSidecar::templateText(3).toUtf8());
         QCOMPARE(readAll(m_dir->filePath(QStringLiteral("photos/a.xmp"))), XMPSidecar::templateText(5).toUtf8());
     }
@@ -279,13 +326,14 @@ private slots:
         const QString photo = image(QStringLiteral("p.jpg"));
         RatingStore store(storePath());
         store.setRating(2, {photo});
+        store.waitForWrites();
         const QByteArray saved = readAll(storePath());
         QCOMPARE(storedObject(), QJsonObject({{photo, 2}}));
 
         QVERIFY(QFile::remove(storePath()));
         store.setRating(3, {});
+        store.waitForWrites();
         QCOMPARE(readAll(storePath()), saved);
-        store.waitForSidecarWrites();
         QCOMPARE(QDir(m_dir->filePath(QStringLiteral("photos"))).entryList({QStringLiteral("*.xmp")}),
                  QStringList({QStringLiteral("p.xmp")}));
     }
@@ -300,18 +348,31 @@ private slots:
         store.setRating(5, {raw, jpeg});
         store.setRating(0, {jpeg});
         store.setRating(2, {raw});
-        store.waitForSidecarWrites();
+        store.waitForWrites();
         QCOMPARE(readAll(sidecar), XMPSidecar::templateText(2).toUtf8());
 
         const QByteArray foreign = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                                    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
                                    "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Label=\"Red\"/></rdf:RDF></x:xmpmeta>";
+        // Clearing the JPEG while the RAW keeps its rating keeps the shared
+        // sidecar, with the RAW's rating, for RAW developers that read it.
         QVERIFY(TestSupport::writeFile(sidecar, foreign));
         store.setRating(3, {raw});
         store.setRating(0, {jpeg});
-        store.waitForSidecarWrites();
-        QCOMPARE(readAll(sidecar), foreign);
+        store.waitForWrites();
+        QCOMPARE(XMPSidecar::rating(QString::fromUtf8(readAll(sidecar))), 3);
+        QVERIFY(readAll(sidecar).contains("xmp:Label=\"Red\""));
         QCOMPARE(storedObject(), QJsonObject({{raw, 3}}));
+
+        // Our own sidecar too: not deleted while the other file is rated.
+        QVERIFY(QFile::remove(sidecar));
+        store.setRating(4, {raw, jpeg});
+        store.setRating(0, {raw});
+        store.waitForWrites();
+        QCOMPARE(readAll(sidecar), XMPSidecar::templateText(4).toUtf8());
+        store.setRating(0, {jpeg});
+        store.waitForWrites();
+        QVERIFY(!QFile::exists(sidecar));
     }
 
     void nonUtf8SidecarIsNeverTouched()
@@ -322,15 +383,203 @@ private slots:
         QVERIFY(TestSupport::writeFile(sidecar, latin1));
 
         RatingStore store(storePath());
+        readAhead(store, {photo});
         QCOMPARE(store.rating(photo), 0);
         store.setRating(3, {photo});
-        store.waitForSidecarWrites();
+        store.waitForWrites();
         QCOMPARE(readAll(sidecar), latin1);
         QCOMPARE(storedObject(), QJsonObject({{photo, 3}}));
 
         store.setRating(0, {photo});
-        store.waitForSidecarWrites();
+        store.waitForWrites();
         QCOMPARE(readAll(sidecar), latin1);
+    }
+
+    void relinkedFolderIsResolvedAgain()
+    {
+        // Two shoots with the same file names, reached through one folder link.
+        const QString root = m_dir->path();
+        for (const QString& shoot : {QStringLiteral("a"), QStringLiteral("b")}) {
+            QVERIFY(QDir(root).mkpath(shoot));
+            QVERIFY(TestSupport::writeFile(root + QLatin1Char('/') + shoot + QStringLiteral("/x.jpg")));
+        }
+        const QString link = root + QStringLiteral("/current");
+        QVERIFY(QFile::link(root + QStringLiteral("/a"), link));
+        const QString viaLink = link + QStringLiteral("/x.jpg");
+
+        RatingStore store(storePath());
+        store.setRating(2, {viaLink});
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(root + QStringLiteral("/b"), link));
+        store.clearSidecarCache(); // the folder is loaded again
+        QCOMPARE(store.rating(viaLink), 0);
+        store.setRating(4, {viaLink});
+        store.waitForWrites();
+        QCOMPARE(storedObject(), QJsonObject({{root + QStringLiteral("/a/x.jpg"), 2}, {root + QStringLiteral("/b/x.jpg"), 4}}));
+    }
+
+    void otherProcessesKeepTheirRatings()
+    {
+        const QString mine = image(QStringLiteral("mine.jpg"));
+        const QString theirs = image(QStringLiteral("theirs.jpg"));
+        const QString later = image(QStringLiteral("later.jpg"));
+        RatingStore store(storePath());
+        store.setRating(3, {mine});
+        store.waitForWrites();
+
+        // A second instance, running at the same time, rates another image and quits.
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {rateArgument, storePath(), QStringLiteral("5"), theirs});
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(storedObject(), QJsonObject({{mine, 3}, {theirs, 5}}));
+
+        store.setRating(1, {later});
+        store.setRating(0, {mine});
+        store.waitForWrites();
+        QCOMPARE(storedObject(), QJsonObject({{theirs, 5}, {later, 1}}));
+        QCOMPARE(store.rating(theirs), 5); // and this instance shows it from now on
+    }
+
+    void unsavableRatingsAreReportedAndKept()
+    {
+        // The data folder's place is taken by a file: nothing can be saved there.
+        const QString dataFolder = QFileInfo(storePath()).absolutePath();
+        QVERIFY(QDir().mkpath(QFileInfo(dataFolder).absolutePath()));
+        QVERIFY(TestSupport::writeFile(dataFolder, "not a folder"));
+        const QString first = image(QStringLiteral("first.jpg"));
+        const QString second = image(QStringLiteral("second.jpg"));
+
+        std::atomic<int> failures = 0;
+        {
+            RatingStore store(storePath());
+            store.onSaveFailed = [&] { ++failures; };
+            store.setRating(4, {first});
+            store.waitForWrites();
+            QCOMPARE(failures.load(), 1);
+            QCOMPARE(store.rating(first), 4); // still shown
+
+            // Room again: the next change saves the earlier one with it.
+            QVERIFY(QFile::remove(dataFolder));
+            store.setRating(2, {second});
+            store.waitForWrites();
+            QCOMPARE(failures.load(), 1);
+            QCOMPARE(storedObject(), QJsonObject({{first, 4}, {second, 2}}));
+        }
+        RatingStore reloaded(storePath());
+        QCOMPARE(reloaded.rating(first), 4);
+    }
+
+    void unsavedRatingsAreSavedAtTheEnd()
+    {
+        const QString dataFolder = QFileInfo(storePath()).absolutePath();
+        QVERIFY(QDir().mkpath(QFileInfo(dataFolder).absolutePath()));
+        QVERIFY(TestSupport::writeFile(dataFolder, "not a folder"));
+        const QString photo = image(QStringLiteral("p.jpg"));
+        {
+            RatingStore store(storePath());
+            store.setRating(5, {photo});
+            store.waitForWrites();
+            QVERIFY(QFile::remove(dataFolder)); // freed before the app quits
+        }
+        QCOMPARE(storedObject(), QJsonObject({{photo, 5}}));
+    }
+
+    void specialSidecarsNeverBlockAndStayUntouched_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+        QTest::newRow("larger than 16 MiB") << QStringLiteral("huge");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    void specialSidecarsNeverBlockAndStayUntouched()
+    {
+        QFETCH(QString, kind);
+        const QString photo = image(QStringLiteral("p.jpg"));
+        const QString sidecar = m_dir->filePath(QStringLiteral("photos/p.xmp"));
+        const QByteArray native = sidecar.toUtf8();
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+        else if (kind == QLatin1String("zero"))
+            QCOMPARE(::symlink("/dev/zero", native.constData()), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(sidecar));
+        else {
+            QFile huge(sidecar);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.write(XMPSidecar::templateText(4).toUtf8()));
+            QVERIFY(huge.resize(17 * 1024 * 1024));
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(native.constData(), &before), 0);
+
+        RatingStore store(storePath());
+        readAhead(store, {photo});
+        QCOMPARE(store.rating(photo), 0);
+        store.setRating(3, {photo});
+        store.setRating(0, {photo});
+        store.setRating(2, {photo});
+        store.waitForWrites();
+        QCOMPARE(store.rating(photo), 2);
+        QCOMPARE(storedObject(), QJsonObject({{photo, 2}}));
+        struct stat after {};
+        QCOMPARE(::lstat(native.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_size, before.st_size);
+    }
+
+    void namesThatAreNotUtf8ReachTheirOwnFiles()
+    {
+        // Two Latin-1 names and the UTF-8 name Qt would turn both of them into.
+        const QByteArray folder = m_dir->filePath(QStringLiteral("photos")).toUtf8();
+        QVERIFY(LegacyNames::writeTwins(folder));
+        QList<QString> images;
+        for (const LegacyNames::Twin& twin : LegacyNames::twins())
+            images.append(FilePath::fromNative(folder + '/' + twin.name));
+        {
+            RatingStore store(storePath());
+            store.setRating(3, {images[0]});
+            store.setRating(5, {images[1]});
+            QCOMPARE(store.rating(images[2]), 0);
+            store.waitForWrites();
+        }
+        QCOMPARE(fileBytes(FilePath::fromNative(folder + "/caf\xe9.xmp")), XMPSidecar::templateText(3).toUtf8());
+        QCOMPARE(fileBytes(FilePath::fromNative(folder + "/caf\xe8.xmp")), XMPSidecar::templateText(5).toUtf8());
+        QVERIFY(!QFile::exists(QString::fromUtf8(folder + "/caf\xef\xbf\xbd.xmp")));
+
+        RatingStore reloaded(storePath());
+        QCOMPARE(reloaded.rating(images[0]), 3);
+        QCOMPARE(reloaded.rating(images[1]), 5);
+        QCOMPARE(reloaded.rating(images[2]), 0);
+        TestSupport::removeTree(m_dir->filePath(QStringLiteral("photos")));
+    }
+
+    void journalOfAnEndedProcessIsReplayed()
+    {
+        const QString done = image(QStringLiteral("done.jpg"));
+        const QString cleared = image(QStringLiteral("cleared.jpg"));
+        QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/cleared.xmp")),
+                                       XMPSidecar::templateText(2).toUtf8()));
+        const QString journals = QFileInfo(storePath()).absolutePath() + QStringLiteral("/pending-sidecars");
+        {
+            // What a process killed before writing its sidecars leaves behind.
+            SidecarJournal crashed(journals);
+            QVERIFY(crashed.append({{done, 1}, {cleared, 0}, {done, 4}}));
+        }
+        {
+            // A journal whose process still runs is not touched.
+            SidecarJournal alive(journals);
+            QVERIFY(alive.append({{cleared, 5}}));
+            RatingStore store(storePath());
+            store.waitForWrites();
+            QCOMPARE(readAll(m_dir->filePath(QStringLiteral("photos/done.xmp"))), XMPSidecar::templateText(4).toUtf8());
+            QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("photos/cleared.xmp"))));
+            QCOMPARE(QDir(journals).entryList(QDir::Files).size(), 2); // the live one and the store's own
+        }
+        QCOMPARE(QDir(journals).entryList(QDir::Files).size(), 1); // the store's own, empty, is gone
     }
 
     void killedWhileSavingLeavesWholeFiles()
@@ -380,6 +629,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (app.arguments().value(1) == saveLoopArgument)
         return runSaveLoop(app.arguments().value(2));
+    if (app.arguments().value(1) == rateArgument)
+        return runRate(app.arguments().value(2), app.arguments().value(3).toInt(), app.arguments().value(4));
     TestRatingStore test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
