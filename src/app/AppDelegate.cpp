@@ -1,9 +1,11 @@
 #include "AppDelegate.h"
 
 #include "MainWindow.h"
+#include "grid/GridCollectionView.h"
 
 #include "platform/FilePath.h"
 #include "platform/FileStatus.h"
+#include "platform/MainThread.h"
 #include "ratings/RatingStore.h"
 
 #include <QApplication>
@@ -13,6 +15,9 @@
 AppDelegate::AppDelegate()
     : m_workQueue(QStringLiteral("lumetta.work"), WorkQueue::Kind::Concurrent)
 {
+    m_sidecarRatingsRefresh.setSingleShot(true);
+    m_sidecarRatingsRefresh.setInterval(100);
+    connect(&m_sidecarRatingsRefresh, &QTimer::timeout, this, [this] { showSidecarRatings(); });
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(150);
     connect(&m_searchDebounce, &QTimer::timeout, this, [this] { applySearch(m_pendingSearch); });
@@ -30,9 +35,50 @@ QWidget* AppDelegate::window() const { return m_window; }
 
 RatingStore& AppDelegate::ratingStore()
 {
-    if (!m_ratingStore)
-        m_ratingStore = std::make_unique<RatingStore>(RatingStore::defaultFileURL());
+    if (m_ratingStore)
+        return *m_ratingStore;
+    m_ratingStore = std::make_unique<RatingStore>(RatingStore::defaultFileURL());
+    // Both arrive on background threads and may come in bursts.
+    QPointer<AppDelegate> self(this);
+    m_ratingStore->onSidecarRatingsRead = [self] {
+        MainThread::post([self] {
+            if (self && !self->m_sidecarRatingsRefresh.isActive())
+                self->m_sidecarRatingsRefresh.start();
+        });
+    };
+    m_ratingStore->onSaveFailed = [self] {
+        MainThread::post([self] {
+            if (self)
+                self->tellRatingsNotSaved();
+        });
+    };
     return *m_ratingStore;
+}
+
+void AppDelegate::showSidecarRatings()
+{
+    // Ratings only shown change nothing else; ones that filter rebuild the grid.
+    if (m_onlyRated || !m_searchQuery.isEmpty())
+        refreshAfterChange(selectedURLs());
+    else if (m_collectionView)
+        m_collectionView->reloadData();
+}
+
+void AppDelegate::tellRatingsNotSaved()
+{
+    // Once per run: the changes stay in memory and every later rating tries again.
+    if (m_toldRatingsNotSaved || !m_window)
+        return;
+    m_toldRatingsNotSaved = true;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("无法保存评分"), QStringLiteral("无法保存评分"),
+                                  QMessageBox::Ok, m_window);
+    alert->setInformativeText(QStringLiteral("评分文件“") + FilePath::displayName(RatingStore::defaultFileURL())
+                              + QStringLiteral("”无法写入，可能是磁盘已满或没有写入权限。评分暂时保留在内存中，"
+                                               "之后每次评分都会再次尝试保存；在此之前退出 Lumetta 会丢失这些评分。"));
+    alert->button(QMessageBox::Ok)->setText(QStringLiteral("好"));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
 }
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)

@@ -179,6 +179,10 @@ private:
     void setSortSegment();
 
     void refreshAfterChange(const QSet<QString>& selection);
+    // Ratings (AppDelegate.cpp): sidecar ratings read in the background, and a
+    // ratings file that cannot be saved.
+    void showSidecarRatings();
+    void tellRatingsNotSaved();
 
     // Grid (AppDelegateCollection.cpp): builds the grid into the pane and wires its callbacks.
     void buildGrid(QGridLayout* paneLayout);
@@ -222,6 +226,8 @@ private:
     bool m_uiReady = false;
     std::optional<QString> m_pendingDirectory;
     std::unique_ptr<RatingStore> m_ratingStore;
+    QTimer m_sidecarRatingsRefresh;
+    bool m_toldRatingsNotSaved = false;
     bool m_sidebarVisible = true;
     bool m_recursiveScan = false;
     bool m_onlyRated = false;

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "ApplicationService.h"
+#include "QuitSignals.h"
 
 #include "platform/FilePath.h"
 
@@ -36,6 +37,15 @@ int main(int argc, char** argv)
         if (quit)
             QApplication::quit();
     };
+    // Closing the window is the ordinary way out; a second signal does not ask.
+    QuitSignals::install(
+        [&delegate] {
+            if (QWidget* window = delegate.window())
+                window->close();
+            else
+                QApplication::quit();
+        },
+        [] { QApplication::quit(); });
     delegate.applicationDidFinishLaunching(arguments);
     return application.exec();
 }

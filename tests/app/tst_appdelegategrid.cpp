@@ -1,13 +1,17 @@
 #include "AppDelegate.h"
 
 #include "grid/GridCollectionView.h"
+#include "grid/ImageCell.h"
 #include "ratings/RatingStore.h"
+#include "ratings/XMPSidecar.h"
 
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
@@ -270,6 +274,64 @@ private slots:
         QCOMPARE(delegate.visibleItems().size(), 0);
         QVERIFY(delegate.selectedItems().isEmpty());
         QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img1.jpg")), 0);
+    }
+
+    void ratingsThatCannotBeSavedAreToldOnce()
+    {
+        // The data folder's place is taken by a file: the ratings file cannot be written.
+        const QString dataFolder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Lumetta");
+        QDir(dataFolder).removeRecursively();
+        QVERIFY(TestSupport::writeFile(dataFolder, "in the way"));
+        AppDelegate& delegate = open(0);
+        delegate.window()->show();
+        QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
+        select(delegate, {2});
+        GridCollectionView* grid = delegate.collectionView();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_3);
+        const auto alertShown = [&] {
+            for (QMessageBox* box : delegate.window()->findChildren<QMessageBox*>())
+                if (box->isVisible() && box->text() == QStringLiteral("无法保存评分"))
+                    return box;
+            return static_cast<QMessageBox*>(nullptr);
+        };
+        QTRY_VERIFY(alertShown());
+        QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img2.jpg")), 3); // still shown
+        alertShown()->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!alertShown());
+
+        // Told once: a second failure stays quiet, and the rating is kept.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_4);
+        delegate.ratingStore().waitForWrites();
+        QTest::qWait(100);
+        QVERIFY(!alertShown());
+        QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img2.jpg")), 4);
+
+        // Room again: the next rating saves them all.
+        QVERIFY(QFile::remove(dataFolder));
+        select(delegate, {5});
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_1);
+        delegate.ratingStore().waitForWrites();
+        m_delegate.reset();
+        RatingStore reloaded(RatingStore::defaultFileURL());
+        QCOMPARE(reloaded.rating(m_folder + QStringLiteral("/img2.jpg")), 4);
+        QCOMPARE(reloaded.rating(m_folder + QStringLiteral("/img5.jpg")), 1);
+        reloaded.setRating(0, {m_folder + QStringLiteral("/img2.jpg"), m_folder + QStringLiteral("/img5.jpg")});
+    }
+
+    void sidecarRatingsReachTheCellsOnScreen()
+    {
+        const QString sidecar = m_folder + QStringLiteral("/img7.xmp");
+        QVERIFY(TestSupport::writeFile(sidecar, XMPSidecar::templateText(4).toUtf8()));
+        AppDelegate& delegate = open(0);
+        const GridIndexPath path = flatPaths(delegate, {7}).first();
+        // Read in the background, then shown without any action of the user's.
+        QTRY_VERIFY(delegate.collectionView()->visibleCell(path)
+                    && delegate.collectionView()->visibleCell(path)->view().rating() == 4);
+        m_delegate.reset();
+        QVERIFY(QFile::remove(sidecar));
     }
 };
 

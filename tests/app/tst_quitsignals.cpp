@@ -1,0 +1,55 @@
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+// The real program, started as the desktop starts it and ended as a logout
+// or Ctrl+C in a terminal ends it.
+class QuitSignalsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signalsQuitThroughTheOrdinaryWay_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void signalsQuitThroughTheOrdinaryWay()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        const QString photos = home.filePath(QStringLiteral("photos"));
+        QVERIFY(QDir().mkpath(photos));
+        QVERIFY(TestSupport::writeFile(photos + QStringLiteral("/a.jpg")));
+
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); // runs on its own
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(LUMETTA_EXECUTABLE), {photos});
+        QVERIFY(app.waitForStarted());
+
+        // The rating store's journal appears once the grid has asked for a rating.
+        const QDir journals(home.filePath(QStringLiteral("data/Lumetta/pending-sidecars")));
+        QTRY_VERIFY_WITH_TIMEOUT(!journals.entryList({QStringLiteral("journal-*")}, QDir::Files).isEmpty(), 20000);
+
+        ::kill(app.processId(), signal);
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        // Ended through its destructors: the empty journal went with it.
+        QVERIFY(journals.entryList({QStringLiteral("journal-*")}, QDir::Files).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(QuitSignalsTest)
+#include "tst_quitsignals.moc"
