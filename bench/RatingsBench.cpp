@@ -40,20 +40,21 @@ int ratingsCommand(const QStringList& args)
     const QList<QString> unrated = makeImages(dir, QStringLiteral("unrated"), count);
     RatingStore store(dir.filePath(QStringLiteral("data/ratings.json")));
 
+    // What the main thread pays, then how long until every sidecar is durably on disk.
     QElapsedTimer timer;
     timer.start();
     store.setRating(3, rated);
     const double setMs = elapsedMs(timer);
-
-    timer.restart();
-    store.waitForSidecarWrites();
+    store.waitForWrites();
     const double sidecarMs = elapsedMs(timer);
 
-    // One key press once the file holds all N ratings.
+    // One key press once the file holds all N ratings: the main thread's
+    // share, then the background save of the whole file.
     timer.restart();
     store.setRating(4, {rated.first()});
     const double setOneMs = elapsedMs(timer);
-    store.waitForSidecarWrites();
+    store.waitForWrites();
+    const double saveMs = elapsedMs(timer);
 
     timer.restart();
     qint64 checksum = 0;
@@ -61,16 +62,18 @@ int ratingsCommand(const QStringList& args)
         checksum += store.rating(rated[i % count]);
     const double lookupMs = elapsedMs(timer);
 
-    // First look-ups of images without a rating: each looks for a sidecar once.
+    // First look-ups of images without a rating: each sidecar is looked for
+    // once, by the read-ahead a folder load starts.
     timer.restart();
+    store.preloadSidecarRatings(unrated, [] { return false; });
     for (const QString& url : unrated)
         checksum += store.rating(url);
     const double firstLookupMs = elapsedMs(timer);
 
     std::printf("images=%d set_all_ms=%.1f sidecar_writes_ms=%.1f set_one_ms=%.2f first_lookups_ms=%.1f "
-                "lookups=%d lookup_ms=%.1f checksum=%lld\n",
+                "lookups=%d lookup_ms=%.1f checksum=%lld save_one_ms=%.1f\n",
                 count, setMs, sidecarMs, setOneMs, firstLookupMs, lookupCount, lookupMs,
-                static_cast<long long>(checksum));
+                static_cast<long long>(checksum), saveMs);
     return 0;
 }
 
