@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "LegacyNames.h"
 #include "TestSupport.h"
 
@@ -468,6 +469,48 @@ private slots:
         }
         RatingStore reloaded(storePath());
         QCOMPARE(reloaded.rating(first), 4);
+    }
+
+    void aFullDiskLosesNothing()
+    {
+        // The ratings file and a foreign sidecar, both on a card that is full.
+        TestSupport::FullDisk disk(256 * 1024);
+        QVERIFY(disk.isValid());
+        const QString storeFile = disk.path() + QStringLiteral("/data/ratings.json");
+        QVERIFY(QDir().mkpath(disk.path() + QStringLiteral("/data")));
+        QVERIFY(QDir().mkpath(disk.path() + QStringLiteral("/card")));
+        const QString rated = disk.path() + QStringLiteral("/card/rated.jpg");
+        const QString photo = disk.path() + QStringLiteral("/card/IMG_1.CR2");
+        const QString sidecar = disk.path() + QStringLiteral("/card/IMG_1.xmp");
+        const QByteArray foreign = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                                   "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/x-canon-cr2\"/>"
+                                   "</rdf:RDF></x:xmpmeta>";
+        QVERIFY(TestSupport::writeFile(rated) && TestSupport::writeFile(photo) && TestSupport::writeFile(sidecar, foreign));
+        {
+            RatingStore store(storeFile);
+            store.setRating(2, {rated});
+            store.waitForWrites();
+        }
+        const QByteArray saved = readAll(storeFile);
+        QVERIFY(saved.contains("rated.jpg"));
+        QVERIFY(disk.fill());
+
+        std::atomic<int> failures = 0;
+        {
+            RatingStore store(storeFile);
+            store.onSaveFailed = [&] { ++failures; };
+            store.setRating(5, {photo});
+            store.waitForWrites();
+            QCOMPARE(store.rating(photo), 5);
+        }
+        QVERIFY(failures >= 1);
+        QCOMPARE(readAll(storeFile), saved);
+        QCOMPARE(readAll(sidecar), foreign);
+        // No temporary left behind either.
+        QCOMPARE(QDir(disk.path() + QStringLiteral("/card")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("IMG_1.CR2"), QStringLiteral("IMG_1.xmp"), QStringLiteral("rated.jpg"),
+                              QStringLiteral("rated.xmp")}));
     }
 
     void unsavedRatingsAreSavedAtTheEnd()
