@@ -22,24 +22,19 @@ SidecarWriter::SidecarWriter(const QString& journalFolder, SiblingRating sibling
     , m_journal(journalFolder)
     , m_queue(QStringLiteral("lumetta.xmp"), WorkQueue::Kind::Serial, QThread::LowPriority)
 {
-    // Work a process that ended early left behind goes first, in its order.
-    m_orphans = SidecarJournal::claimOrphans(journalFolder);
-    QList<Entry> replay;
-    for (const SidecarJournal::Orphan& orphan : m_orphans)
-        replay += orphan.entries();
-    if (replay.isEmpty()) {
-        for (SidecarJournal::Orphan& orphan : m_orphans)
-            orphan.remove();
-        m_orphans.clear();
-        return;
-    }
+    // Work a process that ended early left behind goes first, in its order;
+    // its journal goes once that work is done.
     QMutexLocker locker(&m_lock);
-    for (const Entry& entry : replay) {
-        m_pendingAt.insert(entry.imagePath, m_pending.size());
-        m_pending.append(entry);
+    for (SidecarJournal::Orphan& orphan : SidecarJournal::claimOrphans(journalFolder)) {
+        if (orphan.entries().isEmpty()) {
+            orphan.remove();
+            continue;
+        }
+        for (const Entry& entry : orphan.entries())
+            appendLocked(entry);
+        m_orphans.push_back(std::move(orphan));
     }
-    m_scheduled = true;
-    m_queue.async([this] { drain(); });
+    scheduleLocked();
 }
 
 SidecarWriter::~SidecarWriter()
@@ -57,17 +52,26 @@ SidecarWriter::~SidecarWriter()
 void SidecarWriter::enqueue(const QList<QString>& imagePaths, int stars)
 {
     QMutexLocker locker(&m_lock);
-    for (const QString& path : imagePaths) {
-        // Only the last change of an image matters, at the place it was made.
-        if (const auto earlier = m_pendingAt.constFind(path); earlier != m_pendingAt.constEnd())
-            m_pending[*earlier].stars = -1;
-        m_pendingAt.insert(path, m_pending.size());
-        m_pending.append({path, stars});
-    }
-    if (!m_scheduled && !m_pending.isEmpty()) {
-        m_scheduled = true;
-        m_queue.async([this] { drain(); });
-    }
+    for (const QString& path : imagePaths)
+        appendLocked({path, stars});
+    scheduleLocked();
+}
+
+void SidecarWriter::appendLocked(const Entry& entry)
+{
+    // Only the last change of an image matters, at the place it was made.
+    if (const auto earlier = m_pendingAt.constFind(entry.imagePath); earlier != m_pendingAt.constEnd())
+        m_pending[*earlier].stars = -1;
+    m_pendingAt.insert(entry.imagePath, m_pending.size());
+    m_pending.append(entry);
+}
+
+void SidecarWriter::scheduleLocked()
+{
+    if (m_scheduled || m_pending.isEmpty())
+        return;
+    m_scheduled = true;
+    m_queue.async([this] { drain(); });
 }
 
 void SidecarWriter::waitForDone() { m_queue.waitForDone(); }
@@ -120,6 +124,7 @@ void SidecarWriter::writeBatch(const QList<Entry>& entries)
         QString location;
         bool onDisk = false;          // a readable sidecar was there
         bool untouchable = false;     // something we must not rewrite or delete
+        QString read;                 // what was there
         std::optional<QString> text;  // the sidecar as it is to be; nothing: no sidecar
     };
     QList<Planned> plans;
@@ -130,9 +135,9 @@ void SidecarWriter::writeBatch(const QList<Entry>& entries)
         if (at < 0) {
             const SidecarFile::Contents contents = SidecarFile::read(location);
             Planned plan{location, contents.state == SidecarFile::Contents::State::text,
-                         contents.state == SidecarFile::Contents::State::foreign, std::nullopt};
+                         contents.state == SidecarFile::Contents::State::foreign, contents.text, std::nullopt};
             if (plan.onDisk)
-                plan.text = contents.text;
+                plan.text = plan.read;
             at = plans.size();
             planAt.insert(location, at);
             plans.append(std::move(plan));
@@ -147,7 +152,9 @@ void SidecarWriter::writeBatch(const QList<Entry>& entries)
     AtomicFile::Batch batch;
     QList<QString> removals;
     for (const Planned& plan : std::as_const(plans)) {
-        if (plan.untouchable)
+        // A sidecar that already says so, or a packet that could not be
+        // edited, is left as it is, modification time included.
+        if (plan.untouchable || (plan.onDisk && plan.text == plan.read))
             continue;
         if (plan.text)
             batch.stage(plan.location, plan.text->toUtf8());

@@ -41,6 +41,8 @@ private:
     // the same image, which moved to the end of the queue.
     using Entry = SidecarJournal::Entry;
 
+    void appendLocked(const Entry& entry);
+    void scheduleLocked();
     void drain();
     QList<Entry> takePending(bool workLeft);
     void writeBatch(const QList<Entry>& entries);

@@ -535,6 +535,7 @@ private slots:
         QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
         QTest::newRow("larger than 16 MiB") << QStringLiteral("huge");
         QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("packet that cannot be edited") << QStringLiteral("broken");
     }
 
     void specialSidecarsNeverBlockAndStayUntouched()
@@ -549,6 +550,8 @@ private slots:
             QCOMPARE(::symlink("/dev/zero", native.constData()), 0);
         else if (kind == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(sidecar));
+        else if (kind == QLatin1String("broken"))
+            QVERIFY(TestSupport::writeFile(sidecar, "<x:xmpmeta><rdf:Description xmp:Rating=\"1\">"));
         else {
             QFile huge(sidecar);
             QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -562,6 +565,7 @@ private slots:
         readAhead(store, {photo});
         QCOMPARE(store.rating(photo), 0);
         store.setRating(3, {photo});
+        store.waitForWrites();
         store.setRating(0, {photo});
         store.setRating(2, {photo});
         store.waitForWrites();
@@ -572,6 +576,7 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
 
     void namesThatAreNotUtf8ReachTheirOwnFiles()
