@@ -19,6 +19,8 @@ namespace {
 
 constexpr int maxLinkHops = 40; // as many as the kernel follows before ELOOP
 constexpr int maxNameAttempts = 100;
+// Up to this many staged files, each is flushed on its own instead of the file system.
+constexpr std::size_t fewFiles = 16;
 
 // The file a write to `path` replaces. Links are followed, so a linked sidecar
 // is rewritten where it lives and the link stays. Empty for a loop of links.
@@ -250,14 +252,19 @@ bool Batch::stage(const QString& path, const QByteArray& bytes)
 
 QStringList Batch::commit()
 {
+    // A few files are flushed one by one: a whole file system's flush would
+    // also wait for whatever else is being written to that disk.
     QSet<quint64> synced;
-    for (auto it = m_fileSystems.cbegin(); it != m_fileSystems.cend(); ++it)
-        if (::syncfs(it.value()) == 0)
-            synced.insert(it.key());
+    if (m_staged.size() > fewFiles) {
+        for (auto it = m_fileSystems.cbegin(); it != m_fileSystems.cend(); ++it)
+            if (::syncfs(it.value()) == 0)
+                synced.insert(it.key());
+    }
     QStringList replaced;
     QSet<QByteArray> folders;
     for (Staged& staged : m_staged) {
-        // After a file system reported an error, each file tells whether it was one of its own.
+        // Flushed one by one, or after a file system reported an error: each
+        // file tells whether the failure was its own.
         if ((synced.contains(staged.fileSystem) || staged.temporary.sync()) && staged.temporary.replaceTarget()) {
             replaced.append(staged.path);
             folders.insert(staged.temporary.folder());

@@ -209,10 +209,18 @@ private slots:
         QVERIFY(QFileInfo(path).isSymLink());
     }
 
+    void batchReplacesTheFilesItCouldWrite_data()
+    {
+        // A few files are flushed one by one, many with one flush of the file system.
+        QTest::addColumn<int>("newFiles");
+        QTest::newRow("few") << 0;
+        QTest::newRow("many") << 20;
+    }
     void batchReplacesTheFilesItCouldWrite()
     {
+        QFETCH(int, newFiles);
         const qint64 page = ::sysconf(_SC_PAGESIZE);
-        FullDisk disk(32 * page);
+        FullDisk disk(64 * page);
         QVERIFY(disk.isValid());
         const QString a = disk.path() + QStringLiteral("/a.xmp");
         const QString b = disk.path() + QStringLiteral("/b.xmp");
@@ -221,17 +229,23 @@ private slots:
             QVERIFY(TestSupport::writeFile(path, foreignSidecar));
 
         AtomicFile::Batch batch;
+        QStringList expected{a};
         QVERIFY(batch.stage(a, "a rated"));
+        for (int i = 0; i < newFiles; ++i) {
+            expected.append(disk.path() + QStringLiteral("/n%1.xmp").arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY(batch.stage(expected.last(), "new"));
+        }
         QVERIFY(disk.fill(page));
         QVERIFY(!batch.stage(b, QByteArray(2 * page, 'b')));
         QVERIFY(batch.stage(c, "c rated"));
+        expected.append(c);
         QCOMPARE(contents(a), foreignSidecar);
 
-        QCOMPARE(batch.commit(), QStringList({a, c}));
+        QCOMPARE(batch.commit(), expected);
         QCOMPARE(contents(a), QByteArray("a rated"));
         QCOMPARE(contents(b), foreignSidecar);
         QCOMPARE(contents(c), QByteArray("c rated"));
-        QCOMPARE(entries(disk.path()), QList<QByteArray>({"a.xmp", "b.xmp", "c.xmp"}));
+        QCOMPARE(entries(disk.path()).size(), 3 + newFiles); // no temporary left
     }
 
     void batchNotCommittedLeavesNothing()
