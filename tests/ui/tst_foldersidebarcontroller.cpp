@@ -71,6 +71,22 @@ private slots:
         QVERIFY(m_chosen.isEmpty());
     }
 
+    void rootRowIsNamedAfterItsFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("trailing slash") << m_root + QStringLiteral("/") << QStringLiteral("Album");
+        QTest::newRow("file system root") << QStringLiteral("/") << QStringLiteral("/");
+    }
+
+    void rootRowIsNamedAfterItsFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, text);
+        m_controller->setRoot(folder);
+        QCOMPARE(rootRow().data().toString(), text);
+    }
+
     void expandingARowListsItsChildren()
     {
         m_controller->setRoot(m_root);

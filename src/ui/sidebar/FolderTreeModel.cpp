@@ -96,7 +96,10 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    return FilePath::displayName(FilePath::fileNameOf(nodeAt(index)->path));
+    // A root opened as "/" or "dir/" is named like the folder itself.
+    const QString& path = nodeAt(index)->path;
+    const QString name = FilePath::fileNameOf(FilePath::absolute(path));
+    return FilePath::displayName(name.isEmpty() ? path : name);
 }
 
 void FolderTreeModel::list(Node* node) const
