@@ -34,6 +34,7 @@ class QSplitter;
 class QToolButton;
 class QWidget;
 class DropView;
+class FolderSidebarController;
 class MainWindow;
 class RatingStore;
 class SegmentedControl;
@@ -111,6 +112,7 @@ public:
     bool recursiveScan() const { return m_recursiveScan; }
     bool onlyRated() const { return m_onlyRated; }
     bool sidebarVisible() const { return m_sidebarVisible; }
+    void toggleSidebar();
     bool isTerminating() const { return m_isTerminating; }
     QStringList recentDirectories() const;
     // Blocks until the work queue has run everything queued (tests, shutdown).
@@ -160,6 +162,8 @@ private:
     // Window (AppDelegateWindow.cpp)
     void buildWindow();
     QWidget* toolbarItem(const QString& identifier);
+    // Sidebar (AppDelegateSidebar.cpp): the folder tree in the sidebar pane.
+    void buildSidebar();
 
     // Grid access: selection by URL, reloading. The grid keeps the selection.
     QSet<QString> selectedURLs() const;
@@ -200,6 +204,7 @@ private:
     QLineEdit* m_searchField = nullptr;
     QSplitter* m_splitView = nullptr;
     QWidget* m_sidebarContainer = nullptr;
+    FolderSidebarController* m_sidebarController = nullptr;
     QWidget* m_gridPane = nullptr;
     QPointer<QToolButton> m_exportButton;
     GridCollectionView* m_collectionView = nullptr;

@@ -4,6 +4,7 @@
 #include "CaptureDates.h"
 #include "MainWindow.h"
 #include "grid/GridCollectionView.h"
+#include "sidebar/FolderSidebarController.h"
 
 #include "library/DirectoryScanner.h"
 #include "library/ItemSorter.h"
@@ -119,6 +120,7 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         }
         m_defaults.setPath(QStringLiteral("lastDirectory"), url);
     }
+    m_sidebarController->setRoot(m_currentDirectory); // after a failed load, the folder still shown
     reloadFilterPopup();
     setSortSegment();
     setWindowTitle();

@@ -166,6 +166,7 @@ void AppDelegate::buildWindow()
 
     m_sidebarContainer = new QWidget;
     m_sidebarContainer->setMinimumWidth(120);
+    buildSidebar();
     m_sidebarContainer->setVisible(m_sidebarVisible);
     m_gridPane = new QWidget;
     m_splitView->addWidget(m_sidebarContainer);
