@@ -97,6 +97,10 @@ void AppDelegate::buildGrid(QGridLayout* paneLayout)
         if (self)
             self->moveSelection(step, extending);
     };
+    m_collectionView->onMovedToEnd = [self](bool toLast, bool extending) {
+        if (self)
+            self->moveSelectionToEnd(toLast, extending);
+    };
     m_collectionView->onRatingKey = [self](int rating) {
         if (self)
             self->applyRating(rating);

@@ -1,156 +1,75 @@
-// The main window: split view, grid pane, labels and the toolbar's six items.
+// The main window: split view, grid pane, labels, and the toolbar's controls wired to their commands.
 #include "AppDelegate.h"
 
+#include "CommandActions.h"
 #include "DropView.h"
+#include "MainToolbar.h"
 #include "MainWindow.h"
+#include "SearchField.h"
 #include "SegmentedControl.h"
+#include "grid/GridCollectionView.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScreen>
-#include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
-#include <QStyle>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace ToolbarID {
-const QString open = QStringLiteral("open");
-const QString exportItem = QStringLiteral("export");
-const QString sort = QStringLiteral("sort");
-const QString filter = QStringLiteral("filter");
-const QString size = QStringLiteral("size");
-const QString search = QStringLiteral("search");
-} // namespace ToolbarID
-
 namespace {
-
 const QString geometryKey = QStringLiteral("LumettaMainWindow");
-
-// A toolbar control with its label underneath.
-QWidget* labelled(QWidget* control, const QString& label)
-{
-    auto* item = new QWidget;
-    auto* layout = new QVBoxLayout(item);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->setSpacing(2);
-    layout->addWidget(control, 0, Qt::AlignHCenter);
-    auto* caption = new QLabel(label);
-    QFont font = caption->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    caption->setFont(font);
-    layout->addWidget(caption, 0, Qt::AlignHCenter);
-    return item;
-}
-
-QToolButton* symbolButton(QStyle::StandardPixmap symbol, const QString& label, const QString& tooltip)
-{
-    auto* button = new QToolButton;
-    button->setIcon(QApplication::style()->standardIcon(symbol));
-    button->setText(label);
-    button->setAccessibleName(label);
-    button->setToolTip(tooltip);
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    return button;
-}
-
-QWidget* flexibleSpace()
-{
-    auto* space = new QWidget;
-    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return space;
-}
-
-QWidget* fixedSpace()
-{
-    auto* space = new QWidget;
-    space->setFixedWidth(16);
-    return space;
-}
-
 } // namespace
 
-QWidget* AppDelegate::toolbarItem(const QString& identifier)
+void AppDelegate::buildToolbar()
 {
+    auto* toolbar = new MainToolbar;
+    m_sortSegment = toolbar->sortSegment();
+    m_filterPopup = toolbar->filterPopup();
+    m_sizeSlider = toolbar->sizeSlider();
+    m_searchField = toolbar->searchField();
+    m_exportButton = toolbar->exportButton();
+
     QPointer<AppDelegate> self(this);
-    if (identifier == ToolbarID::open) {
-        QToolButton* button = symbolButton(QStyle::SP_DirOpenIcon, QStringLiteral("打开"), QStringLiteral("选择要浏览的文件夹 (⌘O)"));
-        connect(button, &QToolButton::clicked, this, [self] {
-            if (self)
-                self->openFolderPanel();
-        });
-        return button;
-    }
-    if (identifier == ToolbarID::exportItem) {
-        QToolButton* button = symbolButton(QStyle::SP_DialogSaveButton, QStringLiteral("导出"),
-                                           QStringLiteral("把选中的图片复制到目标文件夹 (⌘E)"));
-        button->setEnabled(false); // the footer update enables it
-        m_exportButton = button;
-        return button;
-    }
-    if (identifier == ToolbarID::sort) {
-        m_sortSegment = new SegmentedControl({QStringLiteral("名称"), QStringLiteral("日期"), QStringLiteral("拍摄日期")});
-        m_sortSegment->setSelectedSegment(SortKeys::rawValue(m_sortKey));
-        m_sortSegment->onChanged = [self](int segment) {
-            if (self)
-                self->sortSegmentChanged(segment);
-        };
-        return labelled(m_sortSegment, QStringLiteral("排序"));
-    }
-    if (identifier == ToolbarID::filter) {
-        m_filterPopup = new QComboBox;
-        m_filterPopup->setFixedSize(110, 24);
-        m_filterPopup->setToolTip(QStringLiteral("按文件后缀筛选（忽略大小写）"));
-        connect(m_filterPopup, &QComboBox::activated, this, [self](int index) {
-            if (self)
-                self->filterChanged(index);
-        });
-        reloadFilterPopup();
-        return labelled(m_filterPopup, QStringLiteral("筛选"));
-    }
-    if (identifier == ToolbarID::size) {
-        m_sizeSlider = new QSlider(Qt::Horizontal);
-        m_sizeSlider->setRange(0, 4);
-        m_sizeSlider->setPageStep(1);
-        m_sizeSlider->setTickPosition(QSlider::TicksBelow);
-        m_sizeSlider->setTickInterval(1);
-        m_sizeSlider->setValue(std::clamp(m_defaults.integer(QStringLiteral("thumbBucket")).value_or(0), 0, 4));
-        m_sizeSlider->setFixedWidth(110);
-        connect(m_sizeSlider, &QSlider::valueChanged, this, [self] {
-            if (self)
-                self->sizeSliderChanged();
-        });
-        return labelled(m_sizeSlider, QStringLiteral("大小"));
-    }
-    if (identifier == ToolbarID::search) {
-        m_searchField = new QLineEdit;
-        m_searchField->setFixedSize(180, 24);
-        m_searchField->setPlaceholderText(QStringLiteral("搜索文件名/路径/rating:5"));
-        m_searchField->setToolTip(QStringLiteral("搜索文件名/路径/rating:5"));
-        m_searchField->setClearButtonEnabled(true);
-        m_searchField->setText(m_searchQuery);
-        connect(m_searchField, &QLineEdit::textEdited, this, [self](const QString& text) {
-            if (self)
-                self->searchTextChanged(text);
-        });
-        // The clear button changes the text without an edit.
-        connect(m_searchField, &QLineEdit::textChanged, this, [self](const QString& text) {
-            if (self && text.isEmpty())
-                self->searchTextChanged(text);
-        });
-        return labelled(m_searchField, QStringLiteral("搜索"));
-    }
-    return nullptr;
+    connect(toolbar->openButton(), &QToolButton::clicked, m_actions->openFolder, &QAction::trigger);
+    m_sortSegment->setSelectedSegment(SortKeys::rawValue(m_sortKey));
+    m_sortSegment->onChanged = [self](int segment) {
+        if (self)
+            self->sortSegmentChanged(segment);
+    };
+    connect(m_filterPopup, &QComboBox::activated, this, [self](int index) {
+        if (self)
+            self->filterChanged(index);
+    });
+    reloadFilterPopup();
+    m_sizeSlider->setValue(std::clamp(m_defaults.integer(QStringLiteral("thumbBucket")).value_or(0), 0, 4));
+    connect(m_sizeSlider, &QSlider::valueChanged, this, [self] {
+        if (self)
+            self->sizeSliderChanged();
+    });
+    m_searchField->setText(m_searchQuery);
+    connect(m_searchField, &QLineEdit::textEdited, this, [self](const QString& text) {
+        if (self)
+            self->searchTextChanged(text);
+    });
+    // The clear button changes the text without an edit.
+    connect(m_searchField, &QLineEdit::textChanged, this, [self](const QString& text) {
+        if (self && text.isEmpty())
+            self->searchTextChanged(text);
+    });
+    m_searchField->onDone = [self] {
+        if (self)
+            self->searchFieldDone();
+    };
+    m_window->addToolBar(Qt::TopToolBarArea, toolbar);
 }
 
 void AppDelegate::buildWindow()
 {
     m_window = new MainWindow;
+    m_actions = new CommandActions(m_window);
     m_window->resize(1280, 820);
     m_window->setMinimumSize(640, 420);
     setWindowTitle();
@@ -221,27 +140,9 @@ void AppDelegate::buildWindow()
     };
     m_window->setCentralWidget(m_dropView);
 
-    auto* toolbar = new QToolBar(QStringLiteral("MainToolbar"));
-    toolbar->setObjectName(QStringLiteral("MainToolbar"));
-    toolbar->setMovable(false);
-    toolbar->setFloatable(false);
-    toolbar->toggleViewAction()->setEnabled(false); // no customisation
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolbar->addWidget(flexibleSpace());
-    toolbar->addWidget(toolbarItem(ToolbarID::open));
-    toolbar->addWidget(fixedSpace());
-    for (const QString& identifier : {ToolbarID::sort, ToolbarID::filter, ToolbarID::size, ToolbarID::search})
-        toolbar->addWidget(toolbarItem(identifier));
-    toolbar->addWidget(flexibleSpace());
-    toolbar->addWidget(toolbarItem(ToolbarID::exportItem));
-    m_window->addToolBar(Qt::TopToolBarArea, toolbar);
+    buildToolbar();
     m_window->setContextMenuPolicy(Qt::NoContextMenu);
-    // The empty window says "按 ⌘O 打开": keep that true before the menu bar exists.
-    auto* openShortcut = new QShortcut(QKeySequence::Open, m_window);
-    connect(openShortcut, &QShortcut::activated, this, [self] {
-        if (self)
-            self->openFolderPanel();
-    });
+    buildMenuBar();
 
     if (!restored) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -249,6 +150,7 @@ void AppDelegate::buildWindow()
     }
     if (m_sidebarVisible)
         m_splitView->setSizes({220, m_window->width() - 220});
+    m_collectionView->setFocus(); // the keyboard belongs to the grid
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
