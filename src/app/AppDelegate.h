@@ -33,15 +33,14 @@ class QSlider;
 class QSplitter;
 class QToolButton;
 class QWidget;
+class BrowserPanes;
 class CommandActions;
-class DropView;
 class MainMenuBar;
 class MainWindow;
 class SearchField;
 class RatingStore;
 class SegmentedControl;
 class GridCollectionView;
-class QGridLayout;
 
 // The application controller: owns the browsing state and the window, and turns
 // every user command into changes of both. Main thread only.
@@ -208,7 +207,7 @@ private:
     void tellRatingsNotSaved();
 
     // Grid (AppDelegateCollection.cpp): builds the grid into the pane and wires its callbacks.
-    void buildGrid(QGridLayout* paneLayout);
+    void buildGrid();
     bool eventFilter(QObject* watched, QEvent* event) override;
     QList<qsizetype> selectedFlatIndexes() const;
     // Selects `focus` alone, or the range from the anchor to it when extending.
@@ -218,7 +217,7 @@ private:
     MainWindow* m_window = nullptr;
     CommandActions* m_actions = nullptr;
     MainMenuBar* m_menuBar = nullptr;
-    DropView* m_dropView = nullptr;
+    BrowserPanes* m_panes = nullptr;
     QLabel* m_emptyLabel = nullptr;
     QLabel* m_footerLabel = nullptr;
     SegmentedControl* m_sortSegment = nullptr;
@@ -227,7 +226,6 @@ private:
     SearchField* m_searchField = nullptr;
     QSplitter* m_splitView = nullptr;
     QWidget* m_sidebarContainer = nullptr;
-    QWidget* m_gridPane = nullptr;
     QPointer<QToolButton> m_exportButton;
     GridCollectionView* m_collectionView = nullptr;
     bool m_pinchFired = false;

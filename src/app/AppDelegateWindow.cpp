@@ -1,8 +1,8 @@
-// The main window: split view, grid pane, labels, and the toolbar's controls wired to their commands.
+// The main window: its panes, toolbar and menu bar, wired to the controller's state and commands.
 #include "AppDelegate.h"
 
+#include "BrowserPanes.h"
 #include "CommandActions.h"
-#include "DropView.h"
 #include "MainToolbar.h"
 #include "MainWindow.h"
 #include "SearchField.h"
@@ -10,14 +10,11 @@
 #include "grid/GridCollectionView.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 const QString geometryKey = QStringLiteral("LumettaMainWindow");
@@ -75,54 +72,16 @@ void AppDelegate::buildWindow()
     setWindowTitle();
     const bool restored = m_window->restoreGeometry(m_defaults.bytes(geometryKey));
 
-    m_dropView = new DropView;
-    auto* rootLayout = new QVBoxLayout(m_dropView);
-    rootLayout->setContentsMargins(0, 0, 0, 0);
-    m_splitView = new QSplitter(Qt::Horizontal);
-    m_splitView->setHandleWidth(1);
-    m_splitView->setChildrenCollapsible(false);
-    rootLayout->addWidget(m_splitView);
-
-    m_sidebarContainer = new QWidget;
-    m_sidebarContainer->setMinimumWidth(120);
+    m_panes = new BrowserPanes;
+    m_splitView = m_panes->splitView();
+    m_sidebarContainer = m_panes->sidebarContainer();
     m_sidebarContainer->setVisible(m_sidebarVisible);
-    m_gridPane = new QWidget;
-    m_splitView->addWidget(m_sidebarContainer);
-    m_splitView->addWidget(m_gridPane);
-    m_splitView->setStretchFactor(1, 1);
-
-    auto* gridLayout = new QGridLayout(m_gridPane);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->setSpacing(0);
-    gridLayout->setRowStretch(0, 1);
-    buildGrid(gridLayout);
-
-    m_emptyLabel = new QLabel(QStringLiteral("将文件夹拖到这里\n或按 ⌘O 打开"));
-    m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_emptyLabel->setWordWrap(true);
-    m_emptyLabel->setMaximumWidth(500);
-    QFont emptyFont = m_emptyLabel->font();
-    emptyFont.setPointSize(16);
-    m_emptyLabel->setFont(emptyFont);
-    m_emptyLabel->setForegroundRole(QPalette::PlaceholderText);
-    gridLayout->addWidget(m_emptyLabel, 0, 0, Qt::AlignCenter);
-
-    m_footerLabel = new QLabel(QStringLiteral("将文件夹拖到这里，或按 ⌘O 打开"));
-    QFont footerFont = m_footerLabel->font();
-    footerFont.setPointSize(11);
-    m_footerLabel->setFont(footerFont);
-    m_footerLabel->setForegroundRole(QPalette::PlaceholderText);
-    m_footerLabel->setTextFormat(Qt::PlainText);
-    // A long footer is cut at the end rather than widening the window.
-    m_footerLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    auto* footer = new QWidget;
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(12, 2, 12, 4);
-    footerLayout->addWidget(m_footerLabel);
-    gridLayout->addWidget(footer, 1, 0);
+    m_emptyLabel = m_panes->emptyLabel();
+    m_footerLabel = m_panes->footerLabel();
+    buildGrid();
 
     QPointer<AppDelegate> self(this);
-    m_dropView->onDirectoryDrop = [self](const QString& folder) {
+    m_panes->onDirectoryDrop = [self](const QString& folder) {
         if (self)
             self->loadDirectory(folder);
     };
@@ -138,7 +97,7 @@ void AppDelegate::buildWindow()
         if (self)
             self->applicationDidBecomeActive();
     };
-    m_window->setCentralWidget(m_dropView);
+    m_window->setCentralWidget(m_panes);
 
     buildToolbar();
     m_window->setContextMenuPolicy(Qt::NoContextMenu);
