@@ -9,8 +9,8 @@
 #include "library/ImageItem.h"
 #include "library/SortKey.h"
 #include "platform/UserDefaults.h"
-#include "ratings/RatingHistory.h"
 #include "platform/WorkQueue.h"
+#include "ratings/RatingHistory.h"
 
 #include <QDate>
 #include <QDateTime>
