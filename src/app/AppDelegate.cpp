@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "Alert.h"
 #include "MainWindow.h"
 #include "grid/GridCollectionView.h"
 
@@ -59,7 +60,7 @@ void AppDelegate::showSidecarRatings()
 {
     // Ratings only shown change nothing else; ones that filter rebuild the grid.
     if (m_onlyRated || !m_searchQuery.isEmpty())
-        refreshAfterChange(selectedURLs());
+        refreshAfterChange(selectedURLs(), false); // the user may be looking elsewhere
     else if (m_collectionView)
         m_collectionView->reloadData();
 }
@@ -70,15 +71,10 @@ void AppDelegate::tellRatingsNotSaved()
     if (m_toldRatingsNotSaved || !m_window)
         return;
     m_toldRatingsNotSaved = true;
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("无法保存评分"), QStringLiteral("无法保存评分"),
-                                  QMessageBox::Ok, m_window);
-    alert->setInformativeText(QStringLiteral("评分文件“") + FilePath::displayName(RatingStore::defaultFileURL())
-                              + QStringLiteral("”无法写入，可能是磁盘已满或没有写入权限。评分暂时保留在内存中，"
-                                               "之后每次评分都会再次尝试保存；在此之前退出 Lumetta 会丢失这些评分。"));
-    alert->button(QMessageBox::Ok)->setText(QStringLiteral("好"));
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
+    Alert::show(m_window, QMessageBox::Warning, QStringLiteral("无法保存评分"),
+                QStringLiteral("评分文件“") + FilePath::displayName(RatingStore::defaultFileURL())
+                    + QStringLiteral("”无法写入，可能是磁盘已满或没有写入权限。评分暂时保留在内存中，"
+                                     "之后每次评分都会再次尝试保存；在此之前退出 Lumetta 会丢失这些评分。"));
 }
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)

@@ -10,6 +10,7 @@
 #include "library/SortKey.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkQueue.h"
+#include "ratings/RatingHistory.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,18 +29,19 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QSlider;
 class QSplitter;
 class QToolButton;
 class QWidget;
-class DropView;
+class BrowserPanes;
+class CommandActions;
 class FolderSidebarController;
+class MainMenuBar;
 class MainWindow;
+class SearchField;
 class RatingStore;
 class SegmentedControl;
 class GridCollectionView;
-class QGridLayout;
 
 // The application controller: owns the browsing state and the window, and turns
 // every user command into changes of both. Main thread only.
@@ -68,6 +70,7 @@ public:
     void refreshDirectory();
     void toggleRecursiveScan();
     void openFolderPanel();
+    void clearRecentDirectories();
     void reapplySelection(const QSet<QString>& urls);
 
     // Visible items
@@ -78,6 +81,8 @@ public:
     void toggleOnlyRated();
     void searchTextChanged(const QString& text);
     void applySearch(const QString& text);
+    // Return, Escape or Tab in the search field: the search applies now and the grid has the keys again.
+    void searchFieldDone();
     void sortSegmentChanged(int segment);
     void sortByName();
     void sortByDate();
@@ -85,6 +90,18 @@ public:
     void resort();
     void applySort(const std::optional<QSet<QString>>& selectedURLs = std::nullopt);
     void enrichCaptureDates();
+
+    // Commands (AppDelegateCommands.cpp). The window's actions trigger these;
+    // validateCommands() sets every action's enabled, checked and title state
+    // from the current state and runs whenever that state changes.
+    CommandActions* commandActions() const { return m_actions; }
+    MainMenuBar* menuBar() const { return m_menuBar; }
+    void validateCommands();
+    void showAbout();
+    void cleanThumbnailCache();
+    void undoRating();
+    void redoRating();
+    void toggleSidebar();
 
     // Status texts
     void updateFooter();
@@ -112,7 +129,6 @@ public:
     bool recursiveScan() const { return m_recursiveScan; }
     bool onlyRated() const { return m_onlyRated; }
     bool sidebarVisible() const { return m_sidebarVisible; }
-    void toggleSidebar();
     bool isTerminating() const { return m_isTerminating; }
     QStringList recentDirectories() const;
     // Blocks until the work queue has run everything queued (tests, shutdown).
@@ -138,6 +154,7 @@ public:
     QList<ImageItem> selectedItems() const;
     std::optional<qsizetype> currentFlatSelection() const;
     void moveSelection(int delta, bool extending);
+    void moveSelectionToEnd(bool toLast, bool extending);
     void selectAll();
     void revealInFinder();
     void copySelectedFiles();
@@ -161,8 +178,10 @@ public:
 private:
     // Window (AppDelegateWindow.cpp)
     void buildWindow();
-    QWidget* toolbarItem(const QString& identifier);
+    void buildToolbar();
+    void buildMenuBar();
     // Sidebar (AppDelegateSidebar.cpp): the folder tree in the sidebar pane.
+    static constexpr int sidebarWidth = 220;
     void buildSidebar();
 
     // Grid access: selection by URL, reloading. The grid keeps the selection.
@@ -182,30 +201,36 @@ private:
     void setWindowTitle();
     void setSortSegment();
 
-    void refreshAfterChange(const QSet<QString>& selection);
+    // `revealSelection`: scroll the selection into view, as after a sort, a search or a filter change.
+    void refreshAfterChange(const QSet<QString>& selection, bool revealSelection = true);
+    // One store call per value; the grid and the footer follow once.
+    void setRatings(const QHash<int, QList<QString>>& filesByRating);
     // Ratings (AppDelegate.cpp): sidecar ratings read in the background, and a
     // ratings file that cannot be saved.
     void showSidecarRatings();
     void tellRatingsNotSaved();
 
     // Grid (AppDelegateCollection.cpp): builds the grid into the pane and wires its callbacks.
-    void buildGrid(QGridLayout* paneLayout);
+    void buildGrid();
     bool eventFilter(QObject* watched, QEvent* event) override;
     QList<qsizetype> selectedFlatIndexes() const;
+    // Selects `focus` alone, or the range from the anchor to it when extending.
+    void moveSelectionFocus(qsizetype focus, bool extending);
     void pickSortKey(SortKey key);
 
     MainWindow* m_window = nullptr;
-    DropView* m_dropView = nullptr;
+    CommandActions* m_actions = nullptr;
+    MainMenuBar* m_menuBar = nullptr;
+    BrowserPanes* m_panes = nullptr;
     QLabel* m_emptyLabel = nullptr;
     QLabel* m_footerLabel = nullptr;
     SegmentedControl* m_sortSegment = nullptr;
     QSlider* m_sizeSlider = nullptr;
     QComboBox* m_filterPopup = nullptr;
-    QLineEdit* m_searchField = nullptr;
+    SearchField* m_searchField = nullptr;
     QSplitter* m_splitView = nullptr;
     QWidget* m_sidebarContainer = nullptr;
     FolderSidebarController* m_sidebarController = nullptr;
-    QWidget* m_gridPane = nullptr;
     QPointer<QToolButton> m_exportButton;
     GridCollectionView* m_collectionView = nullptr;
     bool m_pinchFired = false;
@@ -231,6 +256,7 @@ private:
     bool m_uiReady = false;
     std::optional<QString> m_pendingDirectory;
     std::unique_ptr<RatingStore> m_ratingStore;
+    RatingHistory m_ratingHistory;
     QTimer m_sidecarRatingsRefresh;
     bool m_toldRatingsNotSaved = false;
     bool m_sidebarVisible = true;

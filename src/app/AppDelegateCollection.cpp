@@ -2,7 +2,7 @@
 // building the grid into its pane and wiring its callbacks.
 #include "AppDelegate.h"
 
-#include "DropView.h"
+#include "BrowserPanes.h"
 #include "grid/GridCollectionView.h"
 #include "grid/ImageCell.h"
 
@@ -10,7 +10,6 @@
 #include "ratings/RatingStore.h"
 #include "thumbnails/ThumbnailProvider.h"
 
-#include <QGridLayout>
 #include <QNativeGestureEvent>
 
 #include <algorithm>
@@ -73,7 +72,7 @@ QMimeData* AppDelegate::dragData(const QList<GridIndexPath>& paths)
     return Pasteboard::fileURLData(files, false);
 }
 
-void AppDelegate::buildGrid(QGridLayout* paneLayout)
+void AppDelegate::buildGrid()
 {
     m_collectionView = new GridCollectionView;
     m_collectionView->setItemSize(QSize(currentBucket() + 10, currentBucket() + 30));
@@ -85,8 +84,7 @@ void AppDelegate::buildGrid(QGridLayout* paneLayout)
              ThumbnailProvider::shared().requestThumbnail(url, bucket, stamp, std::move(completion));
          }});
     m_collectionView->setDataSource(this);
-    // Under the empty-state hint, which sits in the same cell of the pane.
-    paneLayout->addWidget(m_collectionView, 0, 0);
+    m_panes->setGrid(m_collectionView);
 
     QPointer<AppDelegate> self(this);
     m_collectionView->onSelectionChanged = [self] {
@@ -97,13 +95,17 @@ void AppDelegate::buildGrid(QGridLayout* paneLayout)
         if (self)
             self->moveSelection(step, extending);
     };
+    m_collectionView->onMovedToEnd = [self](bool toLast, bool extending) {
+        if (self)
+            self->moveSelectionToEnd(toLast, extending);
+    };
     m_collectionView->onRatingKey = [self](int rating) {
         if (self)
             self->applyRating(rating);
     };
     // Pinch arrives as native gestures anywhere over the window's content.
-    m_dropView->setAttribute(Qt::WA_AcceptTouchEvents);
-    m_dropView->installEventFilter(this);
+    m_panes->setAttribute(Qt::WA_AcceptTouchEvents);
+    m_panes->installEventFilter(this);
     m_collectionView->viewport()->installEventFilter(this);
 }
 

@@ -1,4 +1,5 @@
-// Commands on the grid's selection: keyboard moves, select all, reveal, copy, rating.
+// Commands on the grid's selection: keyboard moves, select all, reveal, copy,
+// rating and its undo and redo.
 #include "AppDelegate.h"
 
 #include "grid/GridCollectionView.h"
@@ -48,16 +49,26 @@ void AppDelegate::moveSelection(int delta, bool extending)
     if (count == 0 || delta == 0 || !m_collectionView)
         return;
     const auto clamp = [count](qsizetype x) { return x <= 0 ? 0 : std::min(x, count - 1); };
-    const std::optional<qsizetype> current = currentFlatSelection();
-    qsizetype focus = 0;
+    const std::optional<qsizetype> base =
+        extending && selectionNavigator.focus ? selectionNavigator.focus : currentFlatSelection();
+    moveSelectionFocus(base ? clamp(*base + delta) : 0, extending);
+}
+
+void AppDelegate::moveSelectionToEnd(bool toLast, bool extending)
+{
+    const qsizetype count = m_indexMap.flatCount();
+    if (count == 0 || !m_collectionView)
+        return;
+    moveSelectionFocus(toLast ? count - 1 : 0, extending);
+}
+
+void AppDelegate::moveSelectionFocus(qsizetype focus, bool extending)
+{
     if (!extending) {
-        focus = current ? clamp(*current + delta) : 0;
         selectionNavigator.anchor = focus;
-    } else {
-        const std::optional<qsizetype> base = selectionNavigator.focus ? selectionNavigator.focus : current;
-        focus = base ? clamp(*base + delta) : 0;
-        if (!selectionNavigator.anchor)
-            selectionNavigator.anchor = base.value_or(0);
+    } else if (!selectionNavigator.anchor) {
+        const std::optional<qsizetype> base = selectionNavigator.focus ? selectionNavigator.focus : currentFlatSelection();
+        selectionNavigator.anchor = base.value_or(0);
     }
     selectionNavigator.focus = focus;
 
@@ -113,7 +124,29 @@ void AppDelegate::applyRating(int rating, const QList<QString>& urls)
 {
     if (urls.isEmpty())
         return;
-    ratingStore().setRating(rating, urls);
+    RatingHistory::Change change{{}, rating};
+    for (const QString& url : urls)
+        change.before.insert(url, ratingStore().rating(url));
+    m_ratingHistory.record(std::move(change));
+    setRatings({{rating, urls}});
+}
+
+void AppDelegate::undoRating()
+{
+    if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeUndo())
+        setRatings(change->filesByEarlierRating());
+}
+
+void AppDelegate::redoRating()
+{
+    if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeRedo())
+        setRatings({{change->after, change->files()}});
+}
+
+void AppDelegate::setRatings(const QHash<int, QList<QString>>& filesByRating)
+{
+    for (auto it = filesByRating.begin(); it != filesByRating.end(); ++it)
+        ratingStore().setRating(it.key(), it.value());
     // Items may join or leave the grid (only-rated, rating searches); the
     // selection follows its files, never the positions they used to have.
     const QSet<QString> selection = selectedURLs();

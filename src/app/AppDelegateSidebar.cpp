@@ -7,12 +7,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int sidebarWidth = 220;
-
-} // namespace
-
 void AppDelegate::buildSidebar()
 {
     m_sidebarController = new FolderSidebarController(this);

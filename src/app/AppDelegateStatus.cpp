@@ -1,4 +1,4 @@
-// The footer line, the empty-state hint and the export button's state.
+// The footer line, the empty-state hint, the export button's and the commands' states.
 #include "AppDelegate.h"
 
 #include "Strings.h"
@@ -66,4 +66,6 @@ void AppDelegate::updateFooter()
     }
     if (m_exportButton)
         m_exportButton->setEnabled(!m_visibleItems.isEmpty() && !isBusy());
+    // Everything the commands' states read changes through here: loads, selection, jobs, filters.
+    validateCommands();
 }

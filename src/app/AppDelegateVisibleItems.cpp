@@ -3,7 +3,9 @@
 #include "AppDelegate.h"
 
 #include "CaptureDates.h"
+#include "CommandActions.h"
 #include "SegmentedControl.h"
+#include "grid/GridCollectionView.h"
 
 #include "library/ItemSorter.h"
 #include "library/LibrarySearch.h"
@@ -64,11 +66,15 @@ void AppDelegate::reloadFilterPopup()
     m_filterPopup->setCurrentIndex(std::max(active, 0));
 }
 
-void AppDelegate::refreshAfterChange(const QSet<QString>& selection)
+void AppDelegate::refreshAfterChange(const QSet<QString>& selection, bool revealSelection)
 {
     rebuildVisibleItems();
     reloadGrid();
     reapplySelection(selection);
+    if (revealSelection && m_collectionView) {
+        if (const std::optional<qsizetype> current = currentFlatSelection())
+            m_collectionView->scrollToItem(*m_indexMap.indexPath(*current));
+    }
     updateFooter();
 }
 
@@ -109,6 +115,16 @@ void AppDelegate::applySearch(const QString& text)
     refreshAfterChange(selectedURLs());
 }
 
+void AppDelegate::searchFieldDone()
+{
+    if (m_searchDebounce.isActive()) {
+        m_searchDebounce.stop();
+        applySearch(m_pendingSearch);
+    }
+    if (m_collectionView)
+        m_collectionView->setFocus(Qt::ShortcutFocusReason);
+}
+
 void AppDelegate::pickSortKey(SortKey key)
 {
     if (key == m_sortKey) {
@@ -120,7 +136,15 @@ void AppDelegate::pickSortKey(SortKey key)
     resort();
 }
 
-void AppDelegate::sortSegmentChanged(int segment) { pickSortKey(SortKeys::fromStoredValue(segment)); }
+// The segments are the sort commands' buttons.
+void AppDelegate::sortSegmentChanged(int segment)
+{
+    switch (SortKeys::fromStoredValue(segment)) {
+    case SortKey::name: m_actions->sortByName->trigger(); break;
+    case SortKey::date: m_actions->sortByDate->trigger(); break;
+    case SortKey::captureDate: m_actions->sortByCaptureDate->trigger(); break;
+    }
+}
 void AppDelegate::sortByName() { pickSortKey(SortKey::name); }
 void AppDelegate::sortByDate() { pickSortKey(SortKey::date); }
 void AppDelegate::sortByCaptureDate() { pickSortKey(SortKey::captureDate); }

@@ -1,11 +1,20 @@
 #include "Strings.h"
 
+#include "platform/ByteCountFormatter.h"
+
 namespace Strings {
 
 QString Footer::filtered(qsizetype total, const QString& ext, qsizetype shown)
 {
     return QStringLiteral("共 ") + QString::number(total) + QStringLiteral(" 张 · 筛选 .") + ext + QStringLiteral(" 后 ")
         + QString::number(shown) + QStringLiteral(" 张");
+}
+
+QString Thumbnails::cleanupInfo(qsizetype deleted, qint64 freedBytes, qsizetype remaining, qint64 remainingBytes)
+{
+    return QStringLiteral("删除 ") + QString::number(deleted) + QStringLiteral(" 个文件，释放 ")
+        + ByteCountFormatter::fileSize(freedBytes) + QStringLiteral("；剩余 ") + QString::number(remaining)
+        + QStringLiteral(" 个文件（") + ByteCountFormatter::fileSize(remainingBytes) + QStringLiteral("）。");
 }
 
 QString Trash::failedInfo(qsizetype failed, qsizetype total)

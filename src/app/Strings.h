@@ -10,6 +10,11 @@ namespace Footer {
 QString filtered(qsizetype total, const QString& ext, qsizetype shown);
 }
 
+namespace Thumbnails {
+// The report after the cache was cleaned on request.
+QString cleanupInfo(qsizetype deleted, qint64 freedBytes, qsizetype remaining, qint64 remainingBytes);
+}
+
 namespace Trash {
 QString failedInfo(qsizetype failed, qsizetype total);
 }

@@ -513,6 +513,7 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!delegate.window()->findChild<QFileDialog*>());
         job.running = false;
+        job.onStateChange(); // as a job does when it stops
         QTest::keyClick(delegate.window(), Qt::Key_O, Qt::ControlModifier);
         QTRY_VERIFY(delegate.window()->findChild<QFileDialog*>());
         auto* panel = delegate.window()->findChild<QFileDialog*>();

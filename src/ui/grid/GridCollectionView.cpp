@@ -284,6 +284,12 @@ QRect GridCollectionView::visualRect(const GridIndexPath& path) const
 
 ImageCell* GridCollectionView::visibleCell(const GridIndexPath& path) const { return m_visibleCells.value(path); }
 
+int GridCollectionView::itemsPerPage() const
+{
+    const int rowHeight = itemSize().height() + GridFlowLayout::spacing;
+    return itemsPerRow() * std::max(1, viewport()->height() / std::max(1, rowHeight));
+}
+
 void GridCollectionView::keyPressEvent(QKeyEvent* event)
 {
     static const bool positional = GridKeyMap::platformHasPositionalScanCodes();
@@ -313,6 +319,13 @@ void GridCollectionView::keyPressEvent(QKeyEvent* event)
     case GridKeyMap::Command::right: arrow(1); break;
     case GridKeyMap::Command::up: arrow(-itemsPerRow()); break;
     case GridKeyMap::Command::down: arrow(itemsPerRow()); break;
+    case GridKeyMap::Command::pageUp: arrow(-itemsPerPage()); break;
+    case GridKeyMap::Command::pageDown: arrow(itemsPerPage()); break;
+    case GridKeyMap::Command::home:
+    case GridKeyMap::Command::end:
+        if (onMovedToEnd)
+            onMovedToEnd(action.command == GridKeyMap::Command::end, action.extending);
+        break;
     }
     event->accept();
 }

@@ -33,7 +33,8 @@ public:
     // The user changed the selection with the mouse.
     std::function<void()> onSelectionChanged;
     std::function<void()> onDeletePressed;
-    std::function<void(int step, bool extending)> onArrowMoved;
+    std::function<void(int step, bool extending)> onArrowMoved; // arrows and Page Up / Page Down
+    std::function<void(bool toLast, bool extending)> onMovedToEnd; // Home / End
     std::function<void(int rating)> onRatingKey;
 
     // Not owned; must outlive the view or be reset before it goes.
@@ -47,6 +48,8 @@ public:
 
     // How many items an up or down arrow skips.
     int itemsPerRow() const { return m_layout.itemsPerRow(); }
+    // How many items Page Up or Page Down skips: the rows a screen holds.
+    int itemsPerPage() const;
 
     // Selection changes made through these do not call onSelectionChanged.
     QList<GridIndexPath> selectedIndexPaths() const; // grid order

@@ -37,7 +37,8 @@ std::optional<int> ratingForKey(int key)
 Action action(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode, bool positionalScanCodes)
 {
     const bool extending = modifiers.testFlag(Qt::ShiftModifier);
-    if (!modifiers.testFlag(Qt::KeypadModifier)) {
+    const bool commandHeld = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!modifiers.testFlag(Qt::KeypadModifier) && !commandHeld) {
         if (positionalScanCodes && nativeScanCode != 0) {
             if (const std::optional<int> rating = ratingForScanCode(nativeScanCode))
                 return {Command::rate, *rating};
@@ -55,6 +56,10 @@ Action action(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode, 
     case Qt::Key_Right: return {Command::right, 0, extending};
     case Qt::Key_Up: return {Command::up, 0, extending};
     case Qt::Key_Down: return {Command::down, 0, extending};
+    case Qt::Key_Home: return {Command::home, 0, extending};
+    case Qt::Key_End: return {Command::end, 0, extending};
+    case Qt::Key_PageUp: return {Command::pageUp, 0, extending};
+    case Qt::Key_PageDown: return {Command::pageDown, 0, extending};
     default: return {};
     }
 }

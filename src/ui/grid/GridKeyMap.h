@@ -7,7 +7,7 @@
 // numeric keypad never rates.
 namespace GridKeyMap {
 
-enum class Command { none, rate, space, remove, left, right, up, down };
+enum class Command { none, rate, space, remove, left, right, up, down, home, end, pageUp, pageDown };
 
 struct Action {
     Command command = Command::none;

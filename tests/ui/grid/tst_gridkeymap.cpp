@@ -44,6 +44,14 @@ private slots:
         QTest::newRow("Shift+up extends") << int(Qt::Key_Up) << shift << 0u << false << Action{Command::up, 0, true};
         QTest::newRow("keypad down still moves") << int(Qt::Key_Down) << keypad << 0u << false << Action{Command::down};
         QTest::newRow("other keys") << int(Qt::Key_A) << none << 38u << true << Action{};
+        // Digits with a command modifier are menu shortcuts (Ctrl+1 sorts), never ratings.
+        QTest::newRow("Ctrl+1 by position") << int(Qt::Key_1) << int(Qt::ControlModifier) << 10u << true << Action{};
+        QTest::newRow("Ctrl+2 by key") << int(Qt::Key_2) << int(Qt::ControlModifier) << 0u << false << Action{};
+        QTest::newRow("Alt+3 by key") << int(Qt::Key_3) << int(Qt::AltModifier) << 0u << false << Action{};
+        QTest::newRow("home") << int(Qt::Key_Home) << none << 0u << false << Action{Command::home};
+        QTest::newRow("Shift+end extends") << int(Qt::Key_End) << shift << 0u << false << Action{Command::end, 0, true};
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << 0u << false << Action{Command::pageDown};
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << 0u << false << Action{Command::pageUp};
     }
 
     void action()

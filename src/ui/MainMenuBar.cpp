@@ -1,0 +1,67 @@
+#include "MainMenuBar.h"
+
+#include "CommandActions.h"
+
+#include "platform/FilePath.h"
+
+MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
+    : QMenuBar(parent), m_actions(actions)
+{
+    QMenu* application = addMenu(QStringLiteral("Lumetta"));
+    application->addAction(actions.about);
+    application->addSeparator();
+    application->addAction(actions.quit);
+
+    QMenu* file = addMenu(QStringLiteral("文件"));
+    file->addAction(actions.openFolder);
+    m_recentMenu = file->addMenu(QStringLiteral("打开最近使用"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenuBar::rebuildRecentMenu);
+    file->addAction(actions.reveal);
+    file->addSeparator();
+    file->addAction(actions.refresh);
+    file->addAction(actions.cleanThumbnailCache);
+
+    QMenu* edit = addMenu(QStringLiteral("编辑"));
+    edit->addAction(actions.undo);
+    edit->addAction(actions.redo);
+    edit->addSeparator();
+    edit->addAction(actions.selectAll);
+    edit->addAction(actions.copy);
+
+    QMenu* view = addMenu(QStringLiteral("显示"));
+    QMenu* sort = view->addMenu(QStringLiteral("排序方式"));
+    sort->addActions({actions.sortByName, actions.sortByDate, actions.sortByCaptureDate});
+    view->addAction(actions.recursiveScan);
+    view->addAction(actions.onlyRated);
+    view->addSeparator();
+    view->addAction(actions.zoomIn);
+    view->addAction(actions.zoomOut);
+    view->addSeparator();
+    view->addAction(actions.sidebar);
+
+    QMenu* window = addMenu(QStringLiteral("窗口"));
+    window->addAction(actions.minimize);
+    window->addAction(actions.close);
+}
+
+void MainMenuBar::rebuildRecentMenu()
+{
+    // Only the folder items are ours; "清空菜单" is a command and survives.
+    for (QAction* action : m_recentMenu->actions()) {
+        m_recentMenu->removeAction(action);
+        if (action->parent() == m_recentMenu)
+            delete action;
+    }
+    const QStringList folders = recentFolders ? recentFolders().mid(0, recentLimit) : QStringList();
+    for (const QString& folder : folders) {
+        QAction* item = m_recentMenu->addAction(FilePath::displayName(folder));
+        connect(item, &QAction::triggered, this, [this, folder] {
+            if (onOpenRecent)
+                onOpenRecent(folder);
+        });
+    }
+    if (folders.isEmpty())
+        m_recentMenu->addAction(QStringLiteral("无最近文件夹"))->setEnabled(false);
+    m_recentMenu->addSeparator();
+    m_recentMenu->addAction(m_actions.clearRecent);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <functional>
+
+// The toolbar's search field. It takes the keyboard only when clicked (or
+// through its shortcut) and gives it back when the user is done typing.
+class SearchField : public QLineEdit {
+public:
+    explicit SearchField(QWidget* parent = nullptr);
+
+    // Return, Enter, Escape or Tab; the text stays as it is.
+    std::function<void()> onDone;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+};
