@@ -130,7 +130,7 @@ bool DirectoryWatcher::matters(int wd, uint32_t mask, QByteArrayView name)
     // Hidden entries are never shown; our temporaries are hidden too.
     if (name.startsWith('.'))
         return false;
-    return !OwnWrites::contains(*folder + u'/' + FilePath::fromNative(name));
+    return !OwnWrites::claim(*folder + u'/' + FilePath::fromNative(name));
 }
 
 void DirectoryWatcher::deliver(quint64 epoch)

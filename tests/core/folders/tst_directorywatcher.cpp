@@ -153,7 +153,9 @@ private slots:
         QVERIFY(QFile::rename(inFolder(QStringLiteral(".img1.xmp.Ab12Cd")), inFolder(QStringLiteral(".hidden"))));
         QTest::qWait(quietMs);
         QCOMPARE(m_calls, 0);
-        expectOneCallAfterVisibleChange(m_folder);
+        // Another program writing a sidecar we just deleted is still a change.
+        QVERIFY(TestSupport::writeFile(inFolder(QStringLiteral("img0.xmp")), "rating"));
+        QTRY_COMPARE(m_calls, 1);
     }
 
     void unwatchableFolderIsSkipped_data()
