@@ -70,7 +70,13 @@ private slots:
         settings().setValue(QStringLiteral("thumbBucket"), 4); // large cells: the grid scrolls
     }
 
-    void cleanup() { m_delegate.reset(); }
+    void cleanup()
+    {
+        m_delegate.reset();
+        // What a test added, so that the next one opens the same folder.
+        QFile::remove(m_folder + QStringLiteral("/zz-copy.jpg"));
+        QDir(m_folder + QStringLiteral("/Day2")).removeRecursively();
+    }
 
     void fileCopiedInByAnotherProgramAppears()
     {
@@ -96,6 +102,28 @@ private slots:
 
         QCOMPARE(QProcess::execute(QStringLiteral("rm"), {copy}), 0);
         QTRY_VERIFY(delegate.items().size() == imageCount && !delegate.isLoading());
+    }
+
+    void recursiveLoadFollowsSubfolders()
+    {
+        const QString day = m_folder + QStringLiteral("/Day2/Evening");
+        QVERIFY(QDir().mkpath(day));
+        settings().setValue(QStringLiteral("recursiveScan"), true);
+        AppDelegate& delegate = open();
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {image(0), day + QStringLiteral("/late.jpg")}), 0);
+        QTRY_VERIFY(delegate.items().size() == imageCount + 1 && !delegate.isLoading());
+    }
+
+    void failedLoadKeepsThePreviousFolderWatched()
+    {
+        AppDelegate& delegate = open();
+        delegate.loadDirectory(m_root.path() + QStringLiteral("/missing"));
+        QTRY_VERIFY(!delegate.isLoading());
+        QVERIFY(delegate.scanError());
+        QCOMPARE(delegate.currentDirectory(), m_folder);
+        const QString copy = m_folder + QStringLiteral("/zz-copy.jpg");
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {image(0), copy}), 0);
+        QTRY_VERIFY(delegate.items().size() == imageCount + 1 && !delegate.isLoading());
     }
 
     void ratingWithKeysReloadsNothing()
