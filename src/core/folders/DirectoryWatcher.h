@@ -10,7 +10,7 @@
 #include <functional>
 
 // Tells the application that entries in the folders it shows were created,
-// deleted or moved, or that such a folder itself went away, so the grid can
+// deleted, moved or rewritten, or that such a folder itself went away, so the grid can
 // follow changes made on disk by other programs. One inotify watch per folder;
 // the events are read on the serial "lumetta.watch" thread, and any burst of
 // them, from any folder, becomes one call of onChange on the main thread 0.6 s
