@@ -22,6 +22,10 @@ AppDelegate::AppDelegate()
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(150);
     connect(&m_searchDebounce, &QTimer::timeout, this, [this] { applySearch(m_pendingSearch); });
+    m_watcher.onChange = [self = QPointer(this)] {
+        if (self)
+            self->refreshDirectory();
+    };
 }
 
 AppDelegate::~AppDelegate()

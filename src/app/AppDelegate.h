@@ -4,6 +4,7 @@
 
 #include "grid/GridDataSource.h"
 
+#include "folders/DirectoryWatcher.h"
 #include "library/DateGrouper.h"
 #include "library/GridIndexMap.h"
 #include "library/ImageItem.h"
@@ -135,6 +136,8 @@ public:
     void waitForBackgroundWork() { m_workQueue.waitForDone(); }
     // A folder load has started and its result is not on screen yet.
     bool isLoading() const { return m_appliedGeneration != m_loadGeneration; }
+    // How many folder loads have started.
+    quint64 loadGeneration() const { return m_loadGeneration; }
     QString footerText() const;
     SelectionNavigator selectionNavigator;
 
@@ -255,6 +258,8 @@ private:
     quint64 m_appliedGeneration = 0;
     bool m_uiReady = false;
     std::optional<QString> m_pendingDirectory;
+    DirectoryWatcher m_watcher; // reloads the current folder when other programs change it
+    QStringList m_watchDirectories; // the current folder, and its subfolders in a recursive scan
     std::unique_ptr<RatingStore> m_ratingStore;
     RatingHistory m_ratingHistory;
     QTimer m_sidecarRatingsRefresh;

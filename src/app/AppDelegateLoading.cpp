@@ -50,6 +50,7 @@ void AppDelegate::loadDirectory(QString url)
     const QSet<QString> selection = selectedURLs();
     std::optional<QString> previous = std::exchange(m_currentDirectory, url);
     const quint64 generation = ++m_loadGeneration;
+    m_watcher.watch({url});
     if (!sameFolder)
         noteRecentDirectory(url);
     if (m_emptyLabel)
@@ -98,6 +99,10 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         m_scanError = *error;
         m_scanErrorFolder = folderName(url);
         m_currentDirectory = previous;
+        if (previous)
+            m_watcher.watch(m_watchDirectories.isEmpty() ? QStringList{*previous} : m_watchDirectories);
+        else
+            m_watcher.stop();
         reloadGrid();
     } else {
         DirectoryScanner::ScanResult& scan = std::get<DirectoryScanner::ScanResult>(outcome->result);
@@ -105,6 +110,8 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         m_scanErrorFolder.reset();
         m_items = std::move(scan.items);
         ++m_sortGeneration;
+        m_watchDirectories = std::move(scan.directories); // just the folder in a flat scan
+        m_watcher.watch(m_watchDirectories);
         if (!outcome->sidecarsRead) {
             ratingStore().clearSidecarCache(); // sidecars edited by other programs are read again
             readSidecarsInBackground();

@@ -4,6 +4,7 @@
 #include "XMPSidecar.h"
 #include "platform/AtomicFile.h"
 #include "platform/FilePath.h"
+#include "platform/OwnWrites.h"
 
 #include <unistd.h>
 
@@ -156,12 +157,16 @@ void SidecarWriter::writeBatch(const QList<Entry>& entries)
         // edited, is left as it is, modification time included.
         if (plan.untouchable || (plan.onDisk && plan.text == plan.read))
             continue;
-        if (plan.text)
+        if (plan.text) {
+            OwnWrites::note(plan.location); // our own change: the folder need not be reloaded
             batch.stage(plan.location, plan.text->toUtf8());
-        else if (plan.onDisk)
+        } else if (plan.onDisk) {
             removals.append(plan.location);
+        }
     }
     batch.commit();
-    for (const QString& location : std::as_const(removals))
+    for (const QString& location : std::as_const(removals)) {
+        OwnWrites::note(location);
         ::unlink(FilePath::toNative(location).constData());
+    }
 }
