@@ -1,0 +1,185 @@
+#include "ExportManager.h"
+
+#include "fileops/FileCopy.h"
+#include "fileops/StagedFile.h"
+#include "imageio/ImageSource.h"
+#include "imageio/ImageWriter.h"
+#include "platform/FilePath.h"
+#include "platform/TypeRegistry.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString canonicalFolderOf(const QString& path)
+{
+    return FilePath::canonical(FilePath::folderOf(FilePath::absolute(path)));
+}
+
+bool isRegularFile(DIR* dir, const dirent* entry)
+{
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type == DT_REG;
+    struct stat info {};
+    return ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isImageExtension(const QString& extension)
+{
+    return !extension.isEmpty()
+        && (ImageItem::supportedExtensions().contains(extension) || TypeRegistry::isImageExtension(extension));
+}
+
+// The visible image files of a folder, sorted by their bytes so that the same
+// folder always gives the same export. Empty when it cannot be listed.
+QStringList partnerCandidates(const QString& folder)
+{
+    const auto close = [](DIR* dir) { ::closedir(dir); };
+    const std::unique_ptr<DIR, decltype(close)> dir(::opendir(FilePath::toNative(folder).constData()), close);
+    if (!dir)
+        return {};
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArrayView name(entry->d_name);
+        if (name.startsWith('.') || !isRegularFile(dir.get(), entry))
+            continue;
+        names.append(name.toByteArray());
+    }
+    std::sort(names.begin(), names.end());
+    QStringList candidates;
+    for (const QByteArray& name : names) {
+        const QString path = folder + QLatin1Char('/') + FilePath::fromNative(name);
+        if (isImageExtension(ImageItem::lowerCasedExtension(path)))
+            candidates.append(path);
+    }
+    return candidates;
+}
+
+QString lowerCasedStemOf(const QString& path)
+{
+    return ImageItem::fromFile(path, Timestamps::distantPast()).stem.toLower();
+}
+
+constexpr int maxConvertedSide = 2048;
+constexpr int progressReports = 100;
+
+bool existsAt(const QString& path)
+{
+    // A dangling link still holds its name.
+    struct stat info {};
+    return ::lstat(FilePath::toNative(path).constData(), &info) == 0;
+}
+
+// `name` in `folder`, or the first free "base (n).ext" from n = 2 on.
+QString availableURL(const QString& folder, const QString& name)
+{
+    const QString first = folder + QLatin1Char('/') + name;
+    if (!existsAt(first))
+        return first;
+    const QString base = ImageItem::fromFile(name, Timestamps::distantPast()).stem;
+    const QString extension = name.sliced(base.size()); // with its dot, or empty
+    for (int n = 2;; ++n) {
+        const QString candidate = folder + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n) + extension;
+        if (!existsAt(candidate))
+            return candidate;
+    }
+}
+
+bool convertToJPEGFile(const QString& source, const QString& target)
+{
+    const std::optional<ImageSource> image = ImageSource::open(source);
+    const std::optional<QImage> upright = image ? image->thumbnail(maxConvertedSide) : std::nullopt;
+    if (!upright)
+        return false;
+    // Written aside and named when complete: on failure only our own
+    // temporary goes, never a file someone else put at the target meanwhile.
+    StagedFile staged(FilePath::folderOf(target));
+    return staged.isValid() && ImageWriter::writeJPEG(*upright, staged.path(), ImageWriter::exportQuality)
+        && staged.place(target);
+}
+
+} // namespace
+
+namespace ExportManager {
+
+QStringList collectURLs(const QList<ImageItem>& items, bool includePair)
+{
+    QStringList urls;
+    QSet<QString> seen;
+    const auto addOnce = [&](const QString& url) {
+        const QString canonical = FilePath::canonical(url);
+        if (seen.contains(canonical))
+            return;
+        seen.insert(canonical);
+        urls.append(url);
+    };
+    for (const ImageItem& item : items)
+        addOnce(item.url);
+    if (!includePair)
+        return urls;
+
+    // Folders in the order their first item comes, each listed once.
+    QStringList folders;
+    QHash<QString, QSet<QString>> stemsByFolder;
+    for (const ImageItem& item : items) {
+        const QString folder = canonicalFolderOf(item.url);
+        if (!stemsByFolder.contains(folder))
+            folders.append(folder);
+        stemsByFolder[folder].insert(item.stem.toLower());
+    }
+    for (const QString& folder : folders) {
+        const QSet<QString>& stems = stemsByFolder[folder];
+        for (const QString& candidate : partnerCandidates(folder)) {
+            if (stems.contains(lowerCasedStemOf(candidate)))
+                addOnce(candidate);
+        }
+    }
+    return urls;
+}
+
+ExportResult copyFiles(const QStringList& urls, const QString& destination, bool convertToJPEG,
+                       const std::function<bool()>& isCancelled, const std::function<void(int done, int total)>& progress)
+{
+    ExportResult result;
+    result.destination = destination;
+    const int total = int(urls.size());
+    const int step = total < progressReports ? 1 : total / progressReports;
+    for (int done = 1; done <= total; ++done) {
+        if (isCancelled())
+            break;
+        const QString& source = urls[done - 1];
+        const QString sourceName = FilePath::fileNameOf(source);
+        const QString firstChoice = convertToJPEG
+            ? ImageItem::fromFile(sourceName, Timestamps::distantPast()).stem + QStringLiteral(".jpg")
+            : sourceName;
+        const QString target = availableURL(destination, firstChoice);
+        if (FilePath::fileNameOf(target) != firstChoice)
+            ++result.renamedCount;
+        if (convertToJPEG && convertToJPEGFile(source, target))
+            ++result.copiedCount;
+        else if (FileCopy::copy(source, convertToJPEG ? availableURL(destination, sourceName) : target))
+            ++result.copiedCount;
+        else
+            ++result.failedCount;
+        if (done == total || done % step == 0)
+            progress(done, total);
+    }
+    return result;
+}
+
+bool isSourceFolder(const QString& folder, const QList<ImageItem>& items)
+{
+    const QString destination = FilePath::canonical(folder);
+    return std::any_of(items.begin(), items.end(),
+                       [&](const ImageItem& item) { return canonicalFolderOf(item.url) == destination; });
+}
+
+} // namespace ExportManager

@@ -1,0 +1,106 @@
+#include "FileCopy.h"
+
+#include "fileops/StagedFile.h"
+#include "platform/FilePath.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t chunkSize = 1 << 20;
+
+// The kernel copies without a trip through user space, sharing blocks where
+// the file system can; it refuses some pairs of file systems and files.
+// Returns -1 on an error, 0 when the kernel will not do it, 1 when done.
+int copyInKernel(int from, int to, off_t size)
+{
+    off_t copied = 0;
+    while (copied < size) {
+        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t(size - copied), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            return 0;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break; // the source shrank meanwhile: copy what there is
+        copied += n;
+    }
+    return 1;
+}
+
+bool writeAll(int fd, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyThroughBuffer(int from, int to)
+{
+    QByteArray buffer(chunkSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), chunkSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!writeAll(to, buffer.constData(), n))
+            return false;
+    }
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(Descriptor)
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+namespace FileCopy {
+
+bool copy(const QString& source, const QString& target)
+{
+    const Descriptor from(::open(FilePath::toNative(source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (from.get() < 0 || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    StagedFile staged(FilePath::folderOf(target));
+    if (!staged.isValid())
+        return false;
+    const int to = staged.descriptor();
+    const int inKernel = copyInKernel(from.get(), to, info.st_size);
+    if (inKernel < 0 || (inKernel == 0 && !copyThroughBuffer(from.get(), to)))
+        return false;
+    // Best effort: FAT memory cards keep neither all permission bits nor every time.
+    ::fchmod(to, info.st_mode & 07777);
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(to, times);
+    return staged.place(target);
+}
+
+} // namespace FileCopy

@@ -1,0 +1,187 @@
+#include "Trash.h"
+
+#include "platform/FilePath.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int maxNameAttempts = 10000;
+
+// A trash folder and how its records name the original place.
+struct TrashFolder {
+    QByteArray path;
+    // Records of a trash at the top of a mount hold paths relative to it, so
+    // that the card can be restored on another computer; the home trash holds
+    // absolute paths (an empty prefix).
+    QByteArray topDirectory;
+};
+
+std::optional<struct stat> statusOf(const QByteArray& path)
+{
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+// A folder we made, or found made and ours: not a link, so no one can divert
+// our files through it.
+bool ensureFolder(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const std::optional<struct stat> info = statusOf(path);
+    return info && S_ISDIR(info->st_mode) && info->st_uid == ::getuid();
+}
+
+bool ensureTrashFolder(const QByteArray& path)
+{
+    return ensureFolder(path) && ensureFolder(path + "/files") && ensureFolder(path + "/info");
+}
+
+// Made on first use, as the desktop's own trash may not exist yet.
+QByteArray homeTrashPath()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.startsWith(QLatin1Char('/')))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    QDir().mkpath(dataHome);
+    return FilePath::toNative(dataHome) + "/Trash";
+}
+
+// The top of the mount holding `path`: the last folder on the way up that is
+// still on the same device.
+QByteArray mountTopOf(const QByteArray& path, dev_t device)
+{
+    QByteArray top = path;
+    while (top.size() > 1) {
+        const qsizetype slash = top.lastIndexOf('/');
+        const QByteArray parent = slash > 0 ? top.left(slash) : QByteArray("/");
+        const std::optional<struct stat> info = statusOf(parent);
+        if (!info || info->st_dev != device)
+            break;
+        top = parent;
+    }
+    return top;
+}
+
+// "$top/.Trash/$uid" when an administrator made "$top/.Trash" for everyone
+// (a real folder with the sticky bit), else our own "$top/.Trash-$uid".
+std::optional<TrashFolder> topTrashFor(const QByteArray& top)
+{
+    const QByteArray uid = QByteArray::number(::getuid());
+    const QByteArray base = top == "/" ? QByteArray() : top;
+    const std::optional<struct stat> shared = statusOf(base + "/.Trash");
+    if (shared && S_ISDIR(shared->st_mode) && (shared->st_mode & S_ISVTX) && ensureTrashFolder(base + "/.Trash/" + uid))
+        return TrashFolder{base + "/.Trash/" + uid, top};
+    if (ensureTrashFolder(base + "/.Trash-" + uid))
+        return TrashFolder{base + "/.Trash-" + uid, top};
+    return std::nullopt;
+}
+
+std::optional<TrashFolder> trashFor(const QByteArray& path, dev_t device)
+{
+    const QByteArray home = homeTrashPath();
+    if (ensureTrashFolder(home)) {
+        const std::optional<struct stat> info = statusOf(home);
+        if (info && info->st_dev == device)
+            return TrashFolder{home, {}};
+    }
+    return topTrashFor(mountTopOf(path, device));
+}
+
+QByteArray recordFor(const QByteArray& path, const TrashFolder& trash)
+{
+    const QByteArray original = trash.topDirectory.isEmpty()
+        ? path
+        : path.sliced(trash.topDirectory == "/" ? 1 : trash.topDirectory.size() + 1);
+    return "[Trash Info]\nPath=" + original.toPercentEncoding("/")
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+// The entry's name is ours since its record was made; a file system that
+// cannot refuse to replace may then rename plainly.
+bool renameToEntry(const QByteArray& path, const QByteArray& target)
+{
+    if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (statusOf(target)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(path.constData(), target.constData()) == 0;
+}
+
+// "name", then "name.2", "name.3", ...: the record is made first, with
+// O_EXCL, so two programs trashing the same name never share an entry.
+bool moveInto(const QByteArray& path, const TrashFolder& trash)
+{
+    const QByteArray name = path.sliced(path.lastIndexOf('/') + 1);
+    const QByteArray record = recordFor(path, trash);
+    for (int n = 1; n <= maxNameAttempts; ++n) {
+        const QByteArray entry = n == 1 ? name : name + '.' + QByteArray::number(n);
+        const QByteArray info = trash.path + "/info/" + entry + ".trashinfo";
+        const int fd = ::open(info.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        const bool written = writeAll(fd, record);
+        if (::close(fd) == 0 && written) {
+            const QByteArray target = trash.path + "/files/" + entry;
+            if (renameToEntry(path, target))
+                return true;
+            if (errno == EEXIST) {
+                ::unlink(info.constData());
+                continue;
+            }
+        }
+        // The file stays where it is; only our own record goes.
+        ::unlink(info.constData());
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace Trash {
+
+bool moveToTrash(const QString& path)
+{
+    const QByteArray native = FilePath::toNative(FilePath::absolute(path));
+    const std::optional<struct stat> info = statusOf(native);
+    if (!info)
+        return false;
+    const std::optional<TrashFolder> trash = trashFor(native, info->st_dev);
+    return trash && moveInto(native, *trash);
+}
+
+} // namespace Trash
