@@ -36,6 +36,8 @@ class QToolButton;
 class QWidget;
 class BrowserPanes;
 class CommandActions;
+class ExportController;
+class TrashController;
 class FolderSidebarController;
 class MainMenuBar;
 class MainWindow;
@@ -103,6 +105,13 @@ public:
     void undoRating();
     void redoRating();
     void toggleSidebar();
+
+    // File operations (AppDelegateFileOps.cpp): copy out, move to the Trash.
+    // Each does nothing while a long job runs.
+    void exportSelection();
+    void deleteSelection();
+    // Takes the trashed files out of the browsing state and reports failures.
+    void handleTrashFinished(const QStringList& trashed, qsizetype failed, qsizetype total);
 
     // Status texts
     void updateFooter();
@@ -193,6 +202,10 @@ private:
     void selectIndexPaths(const QList<GridIndexPath>& paths);
     void reloadGrid();
 
+    // Made on first use; the quit guard waits for them.
+    ExportController& exportController();
+    TrashController& trashController();
+
     // Loading (AppDelegateLoading.cpp)
     struct LoadOutcome;
     void applyLoad(const QString& url, std::optional<QString> previous, bool sameFolder, const QSet<QString>& selection,
@@ -271,5 +284,7 @@ private:
     bool m_terminateWaiting = false;
     quint64 m_sortGeneration = 0;
     QList<QPointer<LongJob>> m_longJobs;
+    ExportController* m_exportController = nullptr;
+    TrashController* m_trashController = nullptr;
     UserDefaults m_defaults;
 };

@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 
 #include "BrowserPanes.h"
+#include "CommandActions.h"
 #include "grid/GridCollectionView.h"
 #include "grid/ImageCell.h"
 
@@ -102,6 +103,11 @@ void AppDelegate::buildGrid()
     m_collectionView->onRatingKey = [self](int rating) {
         if (self)
             self->applyRating(rating);
+    };
+    // Backspace and a Delete the window's shortcut did not take: the command, if enabled.
+    m_collectionView->onDeletePressed = [action = QPointer(m_actions->moveToTrash)] {
+        if (action)
+            action->trigger();
     };
     // Pinch arrives as native gestures anywhere over the window's content.
     m_panes->setAttribute(Qt::WA_AcceptTouchEvents);

@@ -35,6 +35,8 @@ void AppDelegate::buildMenuBar()
     command(m_actions->reveal, &AppDelegate::revealInFinder);
     command(m_actions->refresh, &AppDelegate::refreshDirectory);
     command(m_actions->cleanThumbnailCache, &AppDelegate::cleanThumbnailCache);
+    command(m_actions->exportSelection, &AppDelegate::exportSelection);
+    command(m_actions->moveToTrash, &AppDelegate::deleteSelection);
     command(m_actions->undo, &AppDelegate::undoRating);
     command(m_actions->redo, &AppDelegate::redoRating);
     command(m_actions->selectAll, &AppDelegate::selectAll);
@@ -75,6 +77,8 @@ void AppDelegate::validateCommands()
     const bool hasSelection = selectedCount() > 0;
     m_actions->openFolder->setEnabled(!busy);
     m_actions->reveal->setEnabled(hasItems && !busy);
+    m_actions->exportSelection->setEnabled(hasItems && !busy);
+    m_actions->moveToTrash->setEnabled(hasSelection && !busy);
     m_actions->refresh->setEnabled(m_currentDirectory.has_value());
     m_actions->selectAll->setEnabled(hasItems);
     m_actions->copy->setEnabled(hasSelection);

@@ -31,6 +31,7 @@ void AppDelegate::buildToolbar()
 
     QPointer<AppDelegate> self(this);
     connect(toolbar->openButton(), &QToolButton::clicked, m_actions->openFolder, &QAction::trigger);
+    connect(m_exportButton, &QToolButton::clicked, m_actions->exportSelection, &QAction::trigger);
     m_sortSegment->setSelectedSegment(SortKeys::rawValue(m_sortKey));
     m_sortSegment->onChanged = [self](int segment) {
         if (self)

@@ -1,5 +1,7 @@
 #include "Alert.h"
 
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QPushButton>
 
 namespace Alert {
@@ -13,6 +15,19 @@ QMessageBox* show(QWidget* window, QMessageBox::Icon icon, const QString& text, 
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
     return alert;
+}
+
+void addAccessory(QMessageBox* alert, QWidget* accessory)
+{
+    // QMessageBox lays itself out on a grid with the buttons in the last row;
+    // move them one row down and take their place.
+    auto* grid = qobject_cast<QGridLayout*>(alert->layout());
+    auto* buttons = alert->findChild<QDialogButtonBox*>();
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(buttons);
+    grid->addWidget(accessory, row, 1);
+    grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
 }
 
 } // namespace Alert

@@ -8,4 +8,8 @@ namespace Alert {
 // never blocks the caller.
 QMessageBox* show(QWidget* window, QMessageBox::Icon icon, const QString& text, const QString& informativeText);
 
+// Puts `accessory` between the texts and the buttons of an alert whose texts
+// and buttons are set already (setting them later rebuilds the layout).
+void addAccessory(QMessageBox* alert, QWidget* accessory);
+
 } // namespace Alert

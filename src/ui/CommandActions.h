@@ -22,6 +22,9 @@ public:
     QAction* const reveal = make(QStringLiteral("在 Finder 中显示"), QKeySequence(Qt::CTRL | Qt::Key_R));
     QAction* const refresh = make(QStringLiteral("刷新"));
     QAction* const cleanThumbnailCache = make(QStringLiteral("清理缩略图缓存…"));
+    QAction* const exportSelection = make(QStringLiteral("导出…"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    // The grid maps Backspace here too; a window-wide Backspace would fire from the sidebar.
+    QAction* const moveToTrash = make(QStringLiteral("移到废纸篓"), QKeySequence(Qt::Key_Delete));
 
     QAction* const undo = make(QStringLiteral("撤销"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     QAction* const redo = make(QStringLiteral("重做"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));

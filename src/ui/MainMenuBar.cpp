@@ -20,6 +20,9 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
     file->addSeparator();
     file->addAction(actions.refresh);
     file->addAction(actions.cleanThumbnailCache);
+    file->addAction(actions.exportSelection);
+    file->addSeparator();
+    file->addAction(actions.moveToTrash);
 
     QMenu* edit = addMenu(QStringLiteral("编辑"));
     edit->addAction(actions.undo);

@@ -12,6 +12,8 @@ class QPushButton;
 // cancel button. The button only reports the click; the owner cancels its job
 // and closes the sheet once the job has stopped.
 class ProgressSheet : public QDialog {
+    Q_OBJECT
+
 public:
     ProgressSheet(const QString& title, qsizetype total, const QString& cancelTitle,
                   std::function<void()> onCancel, QWidget* window);

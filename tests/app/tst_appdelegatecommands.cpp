@@ -176,6 +176,8 @@ private slots:
         row("open folder", {"文件", "打开文件夹…"}, QKeySequence("Ctrl+O"), Probe::fileDialog, "true");
         row("reveal", {"文件", "在 Finder 中显示"}, QKeySequence("Ctrl+R"), Probe::revealed, "$folder");
         row("refresh", {"文件", "刷新"}, {}, Probe::itemCount, "5");
+        row("export", {"文件", "导出…"}, QKeySequence("Ctrl+E"), Probe::alertText,
+            "导出选中的 1 张图片|文件将原样复制到目标文件夹，不会移动或修改原图。");
         row("select all", {"编辑", "全选"}, QKeySequence("Ctrl+A"), Probe::selectedCount, "4");
         row("copy", {"编辑", "拷贝"}, QKeySequence("Ctrl+C"), Probe::clipboard, "$a");
         row("sort by name flips", {"显示", "排序方式", "按名称"}, QKeySequence("Ctrl+1"), Probe::sort, "0↓");
@@ -231,6 +233,7 @@ private slots:
         // An empty folder: nothing to select, reveal or copy; it can be refreshed.
         QVERIFY(!actions.selectAll->isEnabled());
         QVERIFY(!actions.reveal->isEnabled());
+        QVERIFY(!actions.exportSelection->isEnabled());
         QVERIFY(!actions.copy->isEnabled());
         QVERIFY(actions.refresh->isEnabled());
         QVERIFY(!actions.undo->isEnabled());
@@ -239,7 +242,9 @@ private slots:
         delegate.loadDirectory(m_folder);
         QTRY_VERIFY(actions.selectAll->isEnabled());
         QVERIFY(actions.reveal->isEnabled());
+        QVERIFY(actions.exportSelection->isEnabled());
         QVERIFY(!actions.copy->isEnabled());
+        QVERIFY(!actions.moveToTrash->isEnabled());
         // A disabled shortcut does nothing and leaves the key to nobody.
         QApplication::clipboard()->setText(QStringLiteral("kept"));
         press(delegate, actions.copy->shortcut());
@@ -248,6 +253,7 @@ private slots:
         QTest::mouseClick(delegate.collectionView()->viewport(), Qt::LeftButton, {},
                           delegate.collectionView()->visualRect({0, 1}).center());
         QVERIFY(actions.copy->isEnabled());
+        QVERIFY(actions.moveToTrash->isEnabled());
 
         // Busy: no other folder, no reveal; the states change with the job, no menu has to open.
         TestJob job;
@@ -256,6 +262,8 @@ private slots:
         job.onStateChange();
         QVERIFY(!actions.openFolder->isEnabled());
         QVERIFY(!actions.reveal->isEnabled());
+        QVERIFY(!actions.exportSelection->isEnabled());
+        QVERIFY(!actions.moveToTrash->isEnabled());
         QVERIFY(actions.cleanThumbnailCache->isEnabled());
         press(delegate, actions.openFolder->shortcut());
         QTest::qWait(20);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ProgressJob.h"
+
+#include "fileops/ExportResult.h"
+#include "library/ImageItem.h"
+#include "platform/UserDefaults.h"
+
+#include <QList>
+#include <QStringList>
+
+class WorkQueue;
+
+// The user's side of an export: confirm with the options, choose a folder
+// (never one the images are in), copy in the background under a progress
+// sheet, report and offer to reveal the result. Main thread only; collecting
+// and copying run on the work queue.
+class ExportController : public ProgressJob {
+public:
+    explicit ExportController(WorkQueue& workQueue, QObject* parent = nullptr);
+
+    // Ignored while an export runs and for no sources. The folder chooser
+    // starts in the folder last exported to, else in `openFolder`.
+    void beginExport(const QList<ImageItem>& sources, bool selectionOnly, QWidget* window, const QString& openFolder);
+
+private:
+    void pickDestination(const QList<ImageItem>& items, bool includePair, bool convertToJPEG, const QString& openFolder);
+    void startCopy(const QStringList& urls, const QString& destination, bool convertToJPEG);
+    void finish(const ExportResult& result, bool cancelled);
+    // Every way out of the flow, the report excepted, ends here.
+    void endFlow();
+
+    WorkQueue& m_workQueue;
+    UserDefaults m_defaults;
+};
