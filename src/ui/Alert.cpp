@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace Alert {
@@ -20,13 +21,16 @@ QMessageBox* show(QWidget* window, QMessageBox::Icon icon, const QString& text, 
 void addAccessory(QMessageBox* alert, QWidget* accessory)
 {
     // QMessageBox lays itself out on a grid with the buttons in the last row;
-    // move them one row down and take their place.
+    // move them one row down and put the accessory in their row, under the texts.
     auto* grid = qobject_cast<QGridLayout*>(alert->layout());
     auto* buttons = alert->findChild<QDialogButtonBox*>();
+    auto* text = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(text), &row, &column, &rowSpan, &columnSpan);
+    const int textColumn = column;
     grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
     grid->removeWidget(buttons);
-    grid->addWidget(accessory, row, 1);
+    grid->addWidget(accessory, row, textColumn, Qt::AlignLeft);
     grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
 }
 

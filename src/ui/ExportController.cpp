@@ -146,8 +146,11 @@ void ExportController::finish(const ExportResult& result, bool cancelled)
     }
     auto* report = new QMessageBox(QMessageBox::Information, text, text, QMessageBox::NoButton, m_window);
     report->setInformativeText(info);
-    QPushButton* reveal = report->addButton(QStringLiteral("在 Finder 中显示"), QMessageBox::ActionRole);
-    report->setDefaultButton(report->addButton(QStringLiteral("好"), QMessageBox::AcceptRole));
+    // Reveal first, as the alert's first button; "好" answers Return and Escape.
+    QPushButton* reveal = report->addButton(QStringLiteral("在 Finder 中显示"), QMessageBox::AcceptRole);
+    QPushButton* done = report->addButton(QStringLiteral("好"), QMessageBox::RejectRole);
+    report->setDefaultButton(done);
+    report->setEscapeButton(done);
     report->setWindowModality(Qt::WindowModal);
     report->setAttribute(Qt::WA_DeleteOnClose);
     connect(report, &QMessageBox::finished, report, [report, reveal, destination = result.destination] {

@@ -238,6 +238,33 @@ private slots:
         QCOMPARE(entries(source), QStringList({"IMG_01.jpg", "IMG_02.jpg", "IMG_03.jpg"}));
     }
 
+    // The first option brings the selected image's same-name partners along.
+    void pairOption()
+    {
+        const QString source = makeFolder(QStringLiteral("Pair"), 2);
+        QVERIFY(writeFile(source + QStringLiteral("/IMG_01.CR2"), "raw"));
+        const QString destination = m_root->path() + QStringLiteral("/PairOut");
+        QDir().mkpath(destination);
+        AppDelegate& delegate = open(source, 3);
+        const QList<ImageItem>& items = delegate.visibleItems();
+        const auto jpeg = std::find_if(items.begin(), items.end(), [](const ImageItem& item) {
+            return item.url.endsWith(QStringLiteral("/IMG_01.jpg"));
+        });
+        delegate.collectionView()->setSelectedIndexPaths({*delegate.indexMap().indexPath(jpeg - items.begin())});
+        delegate.selectionDidChangeExternally();
+
+        key(delegate, Qt::Key_E, Qt::ControlModifier);
+        QMessageBox* confirmation = nullptr;
+        QTRY_VERIFY((confirmation = visible<QMessageBox>(delegate.window())));
+        QCOMPARE(confirmation->text(), QStringLiteral("导出选中的 1 张图片"));
+        confirmation->findChildren<QCheckBox*>().first()->click();
+        exportTo(delegate, destination);
+        QMessageBox* report = nullptr;
+        QTRY_VERIFY((report = visible<QMessageBox>(delegate.window())));
+        QCOMPARE(report->informativeText(), QStringLiteral("已复制 2 个文件到\n") + destination);
+        QCOMPARE(entries(destination), QStringList({"IMG_01.CR2", "IMG_01.jpg"}));
+    }
+
     // The toolbar's button; cancelled while the eighth of twenty files is copied.
     void cancelDuringCopy()
     {
