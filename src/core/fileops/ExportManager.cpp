@@ -148,11 +148,12 @@ ExportResult copyFiles(const QStringList& urls, const QString& destination, bool
         const QString firstChoice = convertToJPEG
             ? ImageItem::fromFile(sourceName, Timestamps::distantPast()).stem + QStringLiteral(".jpg")
             : sourceName;
+        // Waits for this file's conversion first: its name is chosen just
+        // before it is placed, in list order.
+        const std::shared_ptr<StagedFile> converted = convertToJPEG ? conversions->takeNext() : nullptr;
         const QString target = availableURL(destination, firstChoice);
         if (FilePath::fileNameOf(target) != firstChoice)
             ++result.renamedCount;
-        // The converted file takes the name chosen just now, in list order.
-        const std::shared_ptr<StagedFile> converted = convertToJPEG ? conversions->takeNext() : nullptr;
         if (converted && converted->place(target))
             ++result.copiedCount;
         else if (FileCopy::copy(source, convertToJPEG ? availableURL(destination, sourceName) : target))
