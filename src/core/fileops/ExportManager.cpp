@@ -1,9 +1,7 @@
 #include "ExportManager.h"
 
 #include "fileops/FileCopy.h"
-#include "fileops/StagedFile.h"
-#include "imageio/ImageSource.h"
-#include "imageio/ImageWriter.h"
+#include "fileops/JPEGConversions.h"
 #include "platform/FilePath.h"
 #include "platform/TypeRegistry.h"
 
@@ -11,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -68,7 +67,6 @@ QString lowerCasedStemOf(const QString& path)
     return ImageItem::fromFile(path, Timestamps::distantPast()).stem.toLower();
 }
 
-constexpr int maxConvertedSide = 2048;
 constexpr int progressReports = 100;
 
 bool existsAt(const QString& path)
@@ -91,19 +89,6 @@ QString availableURL(const QString& folder, const QString& name)
         if (!existsAt(candidate))
             return candidate;
     }
-}
-
-bool convertToJPEGFile(const QString& source, const QString& target)
-{
-    const std::optional<ImageSource> image = ImageSource::open(source);
-    const std::optional<QImage> upright = image ? image->thumbnail(maxConvertedSide) : std::nullopt;
-    if (!upright)
-        return false;
-    // Written aside and named when complete: on failure only our own
-    // temporary goes, never a file someone else put at the target meanwhile.
-    StagedFile staged(FilePath::folderOf(target));
-    return staged.isValid() && ImageWriter::writeJPEG(*upright, staged.path(), ImageWriter::exportQuality)
-        && staged.place(target);
 }
 
 } // namespace
@@ -152,6 +137,9 @@ ExportResult copyFiles(const QStringList& urls, const QString& destination, bool
     result.destination = destination;
     const int total = int(urls.size());
     const int step = total < progressReports ? 1 : total / progressReports;
+    std::optional<JPEGConversions> conversions;
+    if (convertToJPEG)
+        conversions.emplace(urls, destination);
     for (int done = 1; done <= total; ++done) {
         if (isCancelled())
             break;
@@ -160,10 +148,13 @@ ExportResult copyFiles(const QStringList& urls, const QString& destination, bool
         const QString firstChoice = convertToJPEG
             ? ImageItem::fromFile(sourceName, Timestamps::distantPast()).stem + QStringLiteral(".jpg")
             : sourceName;
+        // Waits for this file's conversion first: its name is chosen just
+        // before it is placed, in list order.
+        const std::shared_ptr<StagedFile> converted = convertToJPEG ? conversions->takeNext() : nullptr;
         const QString target = availableURL(destination, firstChoice);
         if (FilePath::fileNameOf(target) != firstChoice)
             ++result.renamedCount;
-        if (convertToJPEG && convertToJPEGFile(source, target))
+        if (converted && converted->place(target))
             ++result.copiedCount;
         else if (FileCopy::copy(source, convertToJPEG ? availableURL(destination, sourceName) : target))
             ++result.copiedCount;

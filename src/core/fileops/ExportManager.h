@@ -25,7 +25,8 @@ QStringList collectURLs(const QList<ImageItem>& items, bool includePair);
 // that is taken, the first free "name (2).ext", "name (3).ext", ...; nothing
 // there is ever replaced. With `convertToJPEG` each file becomes "stem.jpg",
 // upright, its longer side at most 2048 pixels, without metadata; a file that
-// cannot be converted is copied unchanged. A file that fails is counted and the
+// cannot be converted is copied unchanged. Conversions run on all cores a few
+// files ahead; names are still chosen in list order. A file that fails is counted and the
 // export goes on. `isCancelled` is asked before each file (one started is
 // finished); `progress` gets (files done, total) after every file below 100
 // files, else after every total/100-th, and after the last. Both are called

@@ -176,7 +176,11 @@ namespace Trash {
 
 bool moveToTrash(const QString& path)
 {
-    const QByteArray native = FilePath::toNative(FilePath::absolute(path));
+    // Folders resolved, so that the mount is found and the record names the
+    // real place; the last component stays, so a link goes, not its target.
+    const QString absolute = FilePath::absolute(path);
+    const QByteArray native = FilePath::toNative(FilePath::canonical(FilePath::folderOf(absolute)) + QLatin1Char('/')
+                                                 + FilePath::fileNameOf(absolute));
     const std::optional<struct stat> info = statusOf(native);
     if (!info)
         return false;

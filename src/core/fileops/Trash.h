@@ -2,10 +2,10 @@
 
 #include <QString>
 
-// The desktop's Trash, as file managers share it (the freedesktop.org Trash
-// specification): files on the home's file system go to the home trash,
-// files on other mounts (a memory card, a second disk) to a trash at the top
-// of that mount, so that the move is always a rename and never a copy.
+// The desktop's Trash, laid out as every freedesktop.org file manager shares
+// it: files on the home's file system go to the home trash, files on other
+// mounts (a memory card, a second disk) to a trash at the top of that mount,
+// so that the move is always a rename and never a copy.
 namespace Trash {
 
 // Moves the file or folder at `path` (a link itself, not what it points to)

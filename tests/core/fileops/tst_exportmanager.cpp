@@ -81,12 +81,12 @@ bool writeNoise(const QString& path, QSize size)
     return image.save(path);
 }
 
-QStringList tinyFiles(const QString& folder, int count)
+QStringList tinyFiles(const QString& folder, int count, bool images = false)
 {
     QStringList files;
     for (int i = 0; i < count; ++i) {
-        files.append(folder + QStringLiteral("/%1.jpg").arg(i));
-        TestSupport::writeFile(files.last(), "x");
+        files.append(folder + QStringLiteral("/%1.png").arg(i));
+        images ? writeImage(files.last(), {8, 8}) : TestSupport::writeFile(files.last(), "x");
     }
     return files;
 }
@@ -283,8 +283,16 @@ private slots:
         QCOMPARE(result.copiedCount, files);
     }
 
+    void cancelFinishesTheFileUnderWay_data()
+    {
+        QTest::addColumn<bool>("convert");
+        QTest::newRow("copy") << false;
+        QTest::newRow("convert, with later files converted ahead") << true;
+    }
+
     void cancelFinishesTheFileUnderWay()
     {
+        QFETCH(bool, convert);
         QTemporaryDir sourceDir, destination;
         int asked = 0;
         bool requested = false;
@@ -296,12 +304,17 @@ private slots:
         };
         QList<std::pair<int, int>> reports;
 
-        const ExportResult result = ExportManager::copyFiles(tinyFiles(sourceDir.path(), 20), destination.path(), false,
-                                                             isCancelled, [&](int done, int total) { reports.append({done, total}); });
+        const ExportResult result = ExportManager::copyFiles(tinyFiles(sourceDir.path(), 20, convert), destination.path(),
+                                                             convert, isCancelled,
+                                                             [&](int done, int total) { reports.append({done, total}); });
 
         QCOMPARE(result.copiedCount, 7);
         QCOMPARE(reports.last(), std::make_pair(7, 20));
-        QCOMPARE(entriesOf(destination.path()).size(), 7);
+        QStringList expected;
+        for (int i = 0; i < 7; ++i)
+            expected.append(QStringLiteral("%1.%2").arg(i).arg(convert ? "jpg" : "png"));
+        expected.sort();
+        QCOMPARE(entriesOf(destination.path()), expected);
         QCOMPARE(asked, 8);
     }
 

@@ -95,6 +95,30 @@ private slots:
         TestSupport::removeTree(dir.path());
     }
 
+    void movesALinkNotItsTarget()
+    {
+        QVERIFY(QDir().mkpath(QDir::homePath()));
+        QTemporaryDir dir(QDir::homePath() + QStringLiteral("/trashtest-XXXXXX"));
+        const QString real = FilePath::canonical(dir.path()) + QStringLiteral("/real");
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+        TestSupport::removeTree(trash);
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(TestSupport::writeFile(real + QStringLiteral("/IMG_1.JPG"), "picture"));
+        QVERIFY(QFile::link(QStringLiteral("real"), dir.filePath(QStringLiteral("folder"))));
+        QVERIFY(QFile::link(QStringLiteral("real/IMG_1.JPG"), dir.filePath(QStringLiteral("pointer.JPG"))));
+
+        QVERIFY(Trash::moveToTrash(dir.filePath(QStringLiteral("pointer.JPG"))));
+        QVERIFY(!existsAt(dir.filePath(QStringLiteral("pointer.JPG"))));
+        QCOMPARE(contentsOf(real + QStringLiteral("/IMG_1.JPG")), QByteArray("picture"));
+
+        // Through a linked folder, the record names the real place.
+        QVERIFY(Trash::moveToTrash(dir.filePath(QStringLiteral("folder/IMG_1.JPG"))));
+        QVERIFY(!existsAt(real + QStringLiteral("/IMG_1.JPG")));
+        QCOMPARE(contentsOf(trash + QStringLiteral("/files/IMG_1.JPG")), QByteArray("picture"));
+        QCOMPARE(pathInRecord(trash + QStringLiteral("/info/IMG_1.JPG.trashinfo")),
+                 FilePath::toNative(real + QStringLiteral("/IMG_1.JPG")).toPercentEncoding("/"));
+    }
+
     // A memory card: its own trash at its top, records relative to that.
     void movesToTheTrashOfAnotherMount()
     {
