@@ -57,28 +57,30 @@ void choose(QFileDialog* chooser, const QString& folder)
 
 QStringList entries(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
-// A source file that blocks the copy that opens it, until release() lets the
-// copy go on (and fail: it is not a regular file). The copy's position is thus
-// known when the test acts.
+// A source file that blocks whoever opens it (the copy, but also a thumbnail
+// request) until release(), which removes it; the copy then fails, it was not
+// a regular file. The copy's position is thus known when the test acts.
 class BlockingFile {
 public:
-    explicit BlockingFile(const QString& path) : m_path(path)
+    explicit BlockingFile(const QString& path) : m_path(QFile::encodeName(path))
     {
         QFile::remove(path);
-        m_made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
     }
     ~BlockingFile() { release(); }
     bool isValid() const { return m_made; }
-    // Lets a copy waiting in open() go on; a copy that never opened the file is not waited for.
+    // Opening it read-write lets every open() waiting on it return; once it is
+    // unlinked no one else can wait, and closing gives their reads an end.
     void release()
     {
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
+        const int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
+        ::unlink(m_path.constData());
         if (fd >= 0)
             ::close(fd);
     }
 
 private:
-    QString m_path;
+    QByteArray m_path;
     bool m_made = false;
 };
 
