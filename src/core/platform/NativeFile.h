@@ -9,7 +9,8 @@
 // so the QFile closes it.
 namespace NativeFile {
 
-// Read-only. False for a folder, which QFile::open() refuses as well.
+// Read-only, regular files only: false for a folder (which QFile::open()
+// refuses as well), a FIFO or a device, and never blocks on one.
 bool openForReading(QFile& file, QStringView path);
 
 // Write-only, created (mode 0666 less the umask) or truncated.

@@ -55,6 +55,10 @@ private slots:
         QCOMPARE(::mkdir(folder.constData(), 0755), 0);
         QFile file;
         QVERIFY(!NativeFile::openForReading(file, FilePath::fromNative(folder)));
+        // A FIFO named like an image: refused at once, never waited on.
+        QCOMPARE(::mkfifo((folder + "/pipe.jpg").constData(), 0644), 0);
+        QVERIFY(!NativeFile::openForReading(file, FilePath::fromNative(folder + "/pipe.jpg")));
+        QVERIFY(!NativeFile::openForReading(file, QStringLiteral("/dev/zero")));
         QVERIFY(!NativeFile::openForReading(file, FilePath::fromNative(folder + "/none")));
         QVERIFY(!NativeFile::openForWriting(file, FilePath::fromNative(folder + "/none/x")));
         QVERIFY(!file.isOpen());
