@@ -1,6 +1,7 @@
 #include "FileCopy.h"
 
 #include "fileops/StagedFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FilePath.h"
 
 #include <cerrno>
@@ -34,20 +35,6 @@ int copyInKernel(int from, int to, off_t size)
     return 1;
 }
 
-bool writeAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, std::size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 bool copyThroughBuffer(int from, int to)
 {
     QByteArray buffer(chunkSize, Qt::Uninitialized);
@@ -59,7 +46,7 @@ bool copyThroughBuffer(int from, int to)
             return false;
         if (n == 0)
             return true;
-        if (!writeAll(to, buffer.constData(), n))
+        if (!FileDescriptor::writeAll(to, QByteArrayView(buffer.constData(), n)))
             return false;
     }
 }

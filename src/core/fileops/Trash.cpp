@@ -1,5 +1,6 @@
 #include "Trash.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FilePath.h"
 
 #include <QDateTime>
@@ -110,20 +111,6 @@ QByteArray recordFor(const QByteArray& path, const TrashFolder& trash)
         + "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
 // The entry's name is ours since its record was made; a file system that
 // cannot refuse to replace may then rename plainly.
 bool renameToEntry(const QByteArray& path, const QByteArray& target)
@@ -153,7 +140,7 @@ bool moveInto(const QByteArray& path, const TrashFolder& trash)
             continue;
         if (fd < 0)
             return false;
-        const bool written = writeAll(fd, record);
+        const bool written = FileDescriptor::writeAll(fd, record);
         if (::close(fd) == 0 && written) {
             const QByteArray target = trash.path + "/files/" + entry;
             if (renameToEntry(path, target))

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "FileDescriptor.h"
 #include "FilePath.h"
 
 #include <QRandomGenerator>
@@ -94,7 +95,7 @@ public:
         // Best effort: FAT memory cards refuse permission bits they cannot store.
         if (replacing)
             ::fchmod(m_fd, target.st_mode & 07777);
-        return writeAll(bytes);
+        return FileDescriptor::writeAll(m_fd, bytes);
     }
 
     // Flushes the data to disk; after close() through the file's name.
@@ -169,22 +170,6 @@ private:
         return placeAtFreshName([&self](const QByteArray& name) {
             return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
         });
-    }
-
-    bool writeAll(const QByteArray& bytes) const
-    {
-        const char* data = bytes.constData();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(m_fd, data, size_t(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            data += written;
-            left -= written;
-        }
-        return true;
     }
 
     QByteArray m_target;

@@ -1,5 +1,6 @@
 #include "SidecarJournal.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FilePath.h"
 
 #include <QDir>
@@ -41,20 +42,6 @@ QList<SidecarJournal::Entry> decode(const QByteArray& bytes)
         entries.append({FilePath::fromNative(QByteArray::fromPercentEncoding(line.mid(space + 1))), stars});
     }
     return entries;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -117,7 +104,7 @@ bool SidecarJournal::append(const QList<Entry>& entries)
     if (m_fd < 0 || entries.isEmpty())
         return m_fd >= 0;
     const QByteArray bytes = encode(entries);
-    if (::lseek(m_fd, m_size, SEEK_SET) < 0 || !writeAll(m_fd, bytes) || ::fdatasync(m_fd) != 0) {
+    if (::lseek(m_fd, m_size, SEEK_SET) < 0 || !FileDescriptor::writeAll(m_fd, bytes) || ::fdatasync(m_fd) != 0) {
         // Whatever was half written is cut off again.
         if (::ftruncate(m_fd, m_size) != 0)
             m_size = -1;
