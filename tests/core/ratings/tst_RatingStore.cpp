@@ -253,7 +253,7 @@ private slots:
         const QString pinned = image(QStringLiteral("pinned.jpg"));
         const QString cleared = image(QStringLiteral("cleared.jpg"));
         const QString later = image(QStringLiteral("later.jpg"));
-        for (const QString& name : {"p", "pinned", "cleared", "later"})
+        for (const char* name : {"p", "pinned", "cleared", "later"})
             QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/%1.xmp").arg(name)),
                                            XMPSidecar::templateText(4).toUtf8()));
         writeStoreFile(QJsonDocument(QJsonObject({{pinned, 2}})).toJson());
@@ -265,7 +265,7 @@ private slots:
                                        XMPSidecar::templateText(4).toUtf8()));
         int asked = 0;
         store.preloadSidecarRatings({photo, pinned, cleared, later}, [&] { return ++asked > 3; });
-        for (const QString& name : {"p", "later"})
+        for (const char* name : {"p", "later"})
             QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/%1.xmp").arg(name)),
                                            XMPSidecar::templateText(1).toUtf8()));
         QCOMPARE(store.rating(photo), 4);   // read ahead: the later edit shows after a clear
