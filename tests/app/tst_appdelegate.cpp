@@ -5,6 +5,7 @@
 
 #include "LegacyNames.h"
 #include "TestSupport.h"
+#include "WindowSupport.h"
 #include "grid/GridCollectionView.h"
 #include "grid/ImageCell.h"
 
@@ -21,6 +22,9 @@
 #include <QtTest>
 
 using TestSupport::writeFile;
+
+using WindowSupport::clickButton;
+using WindowSupport::visible;
 
 namespace {
 
@@ -49,27 +53,6 @@ bool writeSidecar(const QString& path, const char* stars)
     return writeFile(path, QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
                                       "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"")
                                + stars + "\"/></rdf:RDF></x:xmpmeta>");
-}
-
-QMessageBox* openAlert(QWidget* window)
-{
-    const auto boxes = window->findChildren<QMessageBox*>();
-    for (QMessageBox* box : boxes) {
-        if (box->isVisible())
-            return box;
-    }
-    return nullptr;
-}
-
-void clickButton(QMessageBox* box, const QString& text)
-{
-    for (QAbstractButton* button : box->buttons()) {
-        if (button->text() == text) {
-            button->click();
-            return;
-        }
-    }
-    QFAIL("no such button");
 }
 
 } // namespace
@@ -536,7 +519,7 @@ private slots:
         TestJob job;
         delegate.addLongJob(&job);
         QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
-        QMessageBox* alert = openAlert(delegate.window());
+        QMessageBox* alert = visible<QMessageBox>(delegate.window());
         QVERIFY(alert);
         QCOMPARE(alert->text(), QStringLiteral("正在执行任务"));
         QCOMPARE(alert->informativeText(), QStringLiteral("导出或移到废纸篓尚未完成，退出将中断剩余操作。"));
@@ -545,15 +528,15 @@ private slots:
         QCOMPARE(job.terminations, 0);
 
         QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
-        QTRY_VERIFY(openAlert(delegate.window()));
-        clickButton(openAlert(delegate.window()), QStringLiteral("继续退出"));
+        QTRY_VERIFY(visible<QMessageBox>(delegate.window()));
+        clickButton(visible<QMessageBox>(delegate.window()), QStringLiteral("继续退出"));
         QCOMPARE(job.terminations, 1);
         QVERIFY(delegate.isTerminating());
         QCOMPARE(replies, QList<bool>{false}); // waits for the job
-        QTRY_VERIFY(!openAlert(delegate.window()));
+        QTRY_VERIFY(!visible<QMessageBox>(delegate.window()));
         // A second request while waiting: later, without a second alert.
         QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
-        QVERIFY(!openAlert(delegate.window()));
+        QVERIFY(!visible<QMessageBox>(delegate.window()));
         job.finish();
         QCOMPARE(replies, QList<bool>({false, true}));
         QVERIFY(!delegate.isTerminating());
@@ -566,9 +549,9 @@ private slots:
         TestJob job;
         delegate.addLongJob(&job);
         QVERIFY(!delegate.window()->close());
-        QVERIFY(openAlert(delegate.window()));
+        QVERIFY(visible<QMessageBox>(delegate.window()));
         job.running = false;
-        clickButton(openAlert(delegate.window()), QStringLiteral("取消"));
+        clickButton(visible<QMessageBox>(delegate.window()), QStringLiteral("取消"));
         QVERIFY(delegate.window()->close());
     }
 

@@ -12,6 +12,7 @@
 #include "thumbnails/ThumbnailProvider.h"
 
 #include "TestSupport.h"
+#include "WindowSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,15 +43,6 @@ enum class Probe { sort, selectedCount, clipboard, sizeStep, recursiveScan, only
                    visible, fileDialog, alertText, revealed, currentDirectory };
 
 } // namespace
-
-// Receives what the app hands to the desktop when no file manager answers on D-Bus.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 // Four files a.jpg … d.jpg in a folder named Shoot.
 class AppDelegateCommandsTest : public QObject {

@@ -4,6 +4,7 @@
 #include "grid/GridCollectionView.h"
 
 #include "TestSupport.h"
+#include "WindowSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,30 +25,12 @@
 
 using TestSupport::writeFile;
 
+using WindowSupport::clickButton;
+using WindowSupport::visible;
+
 namespace {
 
 QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
-
-template <typename Dialog>
-Dialog* visible(QWidget* window)
-{
-    for (Dialog* dialog : window->findChildren<Dialog*>()) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-void clickButton(QMessageBox* box, const QString& text)
-{
-    for (QAbstractButton* button : box->buttons()) {
-        if (button->text() == text) {
-            button->click();
-            return;
-        }
-    }
-    QFAIL("no such button");
-}
 
 void choose(QFileDialog* chooser, const QString& folder)
 {
@@ -85,15 +68,6 @@ private:
 };
 
 } // namespace
-
-// Receives what the app hands to the desktop when no file manager answers on D-Bus.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 class AppDelegateFileOpsTest : public QObject {
     Q_OBJECT

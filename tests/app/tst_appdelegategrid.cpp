@@ -6,6 +6,7 @@
 #include "ratings/XMPSidecar.h"
 
 #include "TestSupport.h"
+#include "WindowSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -290,10 +291,8 @@ private slots:
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_3);
         const auto alertShown = [&] {
-            for (QMessageBox* box : delegate.window()->findChildren<QMessageBox*>())
-                if (box->isVisible() && box->text() == QStringLiteral("无法保存评分"))
-                    return box;
-            return static_cast<QMessageBox*>(nullptr);
+            QMessageBox* box = WindowSupport::visible<QMessageBox>(delegate.window());
+            return box && box->text() == QStringLiteral("无法保存评分") ? box : nullptr;
         };
         QTRY_VERIFY(alertShown());
         QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img2.jpg")), 3); // still shown

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QObject>
+#include <QUrl>
+#include <QWidget>
+#include <QtTest>
+
+// What app and view tests share to drive the window as a user does.
+namespace WindowSupport {
+
+// The sheet or dialog of this type the window shows now, if any.
+template <typename Dialog>
+Dialog* visible(QWidget* window)
+{
+    for (Dialog* dialog : window->findChildren<Dialog*>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+inline void clickButton(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    }
+    QFAIL("no such button");
+}
+
+} // namespace WindowSupport
+
+// Receives what the app hands to the desktop when no file manager answers on D-Bus.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
