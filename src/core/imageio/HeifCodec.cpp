@@ -3,6 +3,8 @@
 #include "imageio/DecodeLimits.h"
 #include "platform/FilePath.h"
 
+#include <QColorSpace>
+
 #include <algorithm>
 #include <memory>
 
@@ -35,7 +37,56 @@ std::optional<Primary> openPrimary(const QString& path)
     return Primary{std::move(context), Handle(handle)};
 }
 
-std::optional<QImage> decodeHandle(heif_image_handle* handle)
+// Larger than any real profile; the file is not trusted to say how much to allocate.
+constexpr size_t maxIccBytes = 4 * 1024 * 1024;
+
+// Colour primaries and transfer coded as in ITU-T H.273 (the "nclx" colour box).
+QColorSpace fromNclx(const heif_color_profile_nclx& nclx)
+{
+    if (nclx.color_primaries == heif_color_primaries_unspecified)
+        return {};
+    // HDR transfers (PQ, HLG) have no counterpart here; their primaries still count.
+    QColorSpace::TransferFunction transfer = QColorSpace::TransferFunction::SRgb;
+    float gamma = 0;
+    switch (nclx.transfer_characteristics) {
+    case heif_transfer_characteristic_linear: transfer = QColorSpace::TransferFunction::Linear; break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+        transfer = QColorSpace::TransferFunction::Gamma;
+        gamma = 2.2f;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+        transfer = QColorSpace::TransferFunction::Gamma;
+        gamma = 2.8f;
+        break;
+    default: break;
+    }
+    // libheif fills in the chromaticities of every primaries code it knows.
+    const QPointF white(nclx.color_primary_white_x, nclx.color_primary_white_y);
+    const QPointF red(nclx.color_primary_red_x, nclx.color_primary_red_y);
+    const QPointF green(nclx.color_primary_green_x, nclx.color_primary_green_y);
+    const QPointF blue(nclx.color_primary_blue_x, nclx.color_primary_blue_y);
+    return QColorSpace(white, red, green, blue, transfer, gamma);
+}
+
+// An ICC profile where the file has one, else its nclx colour box.
+QColorSpace colorSpaceOf(const heif_image_handle* handle)
+{
+    const size_t iccBytes = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccBytes > 0 && iccBytes <= maxIccBytes) {
+        QByteArray icc(qsizetype(iccBytes), Qt::Uninitialized);
+        if (!heif_image_handle_get_raw_color_profile(handle, icc.data()).code)
+            return QColorSpace::fromIccProfile(icc);
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code || !nclx)
+        return {};
+    const QColorSpace space = fromNclx(*nclx);
+    heif_nclx_color_profile_free(nclx);
+    return space;
+}
+
+// Tagged with the colour space of `handle`, or of `fallback` when it has none.
+std::optional<QImage> decodeHandle(heif_image_handle* handle, const heif_image_handle* fallback = nullptr)
 {
     if (!DecodeLimits::allows(QSize(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))))
         return std::nullopt;
@@ -54,7 +105,12 @@ std::optional<QImage> decodeHandle(heif_image_handle* handle)
         return std::nullopt;
     // The view borrows libheif's plane; copy() detaches it before the plane is released.
     const QImage view(pixels, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return view.copy();
+    QImage copy = view.copy();
+    QColorSpace space = colorSpaceOf(handle);
+    if (!space.isValid() && fallback)
+        space = colorSpaceOf(fallback);
+    copy.setColorSpace(space);
+    return copy;
 }
 
 } // namespace
@@ -94,7 +150,8 @@ std::optional<QImage> thumbnailItem(const QString& path, int minShortSide)
     const Handle handle(thumbnail);
     if (std::min(heif_image_handle_get_width(thumbnail), heif_image_handle_get_height(thumbnail)) < minShortSide)
         return std::nullopt;
-    return decodeHandle(thumbnail);
+    // A thumbnail item without a colour box of its own is in its primary image's colours.
+    return decodeHandle(thumbnail, primary->handle.get());
 }
 
 } // namespace HeifCodec

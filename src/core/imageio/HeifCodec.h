@@ -7,7 +7,8 @@
 #include <optional>
 
 // HEIC, HEIF and AVIF through libheif. Decoded images come out upright: libheif
-// applies the file's rotation and mirror boxes, which are what count in HEIF.
+// applies the file's rotation and mirror boxes, which are what count in HEIF. They
+// are tagged with the file's colour space (its ICC profile or its nclx colour box).
 namespace HeifCodec {
 
 // Size of the primary image as stored (before rotation), as the file records it.

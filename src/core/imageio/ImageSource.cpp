@@ -1,5 +1,6 @@
 #include "imageio/ImageSource.h"
 
+#include "imageio/ColorManagement.h"
 #include "imageio/DecodeLimits.h"
 #include "imageio/ExifReader.h"
 #include "imageio/HeifCodec.h"
@@ -102,8 +103,8 @@ std::optional<QImage> ImageSource::thumbnail(int maxPixelSize) const
     const std::optional<QImage> decoded = decode(maxPixelSize);
     if (!decoded)
         return std::nullopt;
-    // Downscale first, then turn: turning the small image is cheaper.
-    const QImage fitted = ImageScaling::fitLongSide(*decoded, maxPixelSize);
+    // Downscale first, then convert and turn: both cost less on the small image.
+    const QImage fitted = ColorManagement::toSRGB(ImageScaling::fitLongSide(*decoded, maxPixelSize));
     if (decoderAppliesOrientation(m_format))
         return fitted;
     return Orientation::applied(fitted, ExifReader::read(m_path).orientation);
@@ -111,5 +112,8 @@ std::optional<QImage> ImageSource::thumbnail(int maxPixelSize) const
 
 std::optional<QImage> ImageSource::image() const
 {
-    return decode(0);
+    std::optional<QImage> decoded = decode(0);
+    if (decoded)
+        *decoded = ColorManagement::toSRGB(std::move(*decoded));
+    return decoded;
 }

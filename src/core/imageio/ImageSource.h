@@ -27,10 +27,10 @@ public:
     std::optional<QVariantMap> properties() const;
 
     // Image 0 made from the full image (never an embedded preview), turned upright,
-    // longer side at most `maxPixelSize`.
+    // longer side at most `maxPixelSize`, in sRGB.
     std::optional<QImage> thumbnail(int maxPixelSize) const;
 
-    // Image 0 at full size, orientation tags not applied (for our own cached
+    // Image 0 at full size in sRGB, orientation tags not applied (for our own cached
     // thumbnail files, which carry none). HEIF, JPEG XL and RAW decoders deliver
     // their images upright, as their orientation is part of the image data.
     std::optional<QImage> image() const;

@@ -2,6 +2,7 @@
 
 #include "platform/NativeFile.h"
 
+#include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -34,6 +35,7 @@ bool writeJPEG(const QImage& image, const QString& path, double quality)
     if (image.hasAlphaChannel()) {
         QImage flattened(image.size(), QImage::Format_RGB32);
         flattened.fill(Qt::white);
+        flattened.setColorSpace(image.colorSpace());
         QPainter(&flattened).drawImage(0, 0, image);
         return write(flattened, path, "jpeg", int(std::lround(quality * 100)));
     }

@@ -3,7 +3,8 @@
 #include <QImage>
 #include <QString>
 
-// Writes one image as a JPEG or PNG file. The written file carries no metadata.
+// Writes one image as a JPEG or PNG file. The written file carries no metadata
+// but the ICC profile of the image's colour space, when it has one.
 namespace ImageWriter {
 
 // Quality of our cached thumbnails and of converted exports.

@@ -2,9 +2,12 @@
 
 #include "imageio/DecodeLimits.h"
 
+#include <QColorSpace>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -55,7 +58,9 @@ int scaleNumerator(QSize size, int minLongSide)
 
 // Everything between setjmp and the last libjpeg call lives in this one frame,
 // which holds no C++ object of its own: a longjmp out of libjpeg skips nothing.
-bool run(QByteArrayView data, int minLongSide, QSize* headerSize, QImage* image)
+// `icc` receives the embedded ICC profile (APP2, possibly in several chunks) of
+// an RGB or grey image.
+bool run(QByteArrayView data, int minLongSide, QSize* headerSize, QImage* image, QByteArray* icc)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -72,6 +77,8 @@ bool run(QByteArrayView data, int minLongSide, QSize* headerSize, QImage* image)
     info.mem->max_memory_to_use = long(DecodeLimits::maxDecoderBytes);
     info.progress = &progress;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    if (image)
+        jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&info, TRUE);
     *headerSize = QSize(int(info.image_width), int(info.image_height));
     if (!image || !DecodeLimits::allows(*headerSize)) {
@@ -105,6 +112,14 @@ bool run(QByteArrayView data, int minLongSide, QSize* headerSize, QImage* image)
         if (scratch)
             cmykRowToRgb32(scratch[0], line, info.output_width);
     }
+    // Read last, so that no longjmp can leak the profile libjpeg allocates. A CMYK
+    // profile does not describe the RGB made above.
+    JOCTET* profile = nullptr;
+    unsigned int profileLength = 0;
+    if (!cmyk && jpeg_read_icc_profile(&info, &profile, &profileLength)) {
+        *icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(profileLength));
+        std::free(profile);
+    }
     // No jpeg_finish_decompress: it would only read on to the end marker.
     jpeg_destroy_decompress(&info);
     return true;
@@ -117,7 +132,7 @@ namespace JpegCodec {
 std::optional<QSize> size(QByteArrayView data)
 {
     QSize headerSize;
-    if (!run(data, 0, &headerSize, nullptr) || headerSize.isEmpty())
+    if (!run(data, 0, &headerSize, nullptr, nullptr) || headerSize.isEmpty())
         return std::nullopt;
     return headerSize;
 }
@@ -126,8 +141,11 @@ std::optional<QImage> decode(QByteArrayView data, int minLongSide)
 {
     QSize headerSize;
     QImage image;
-    if (!run(data, minLongSide, &headerSize, &image) || image.isNull())
+    QByteArray icc;
+    if (!run(data, minLongSide, &headerSize, &image, &icc) || image.isNull())
         return std::nullopt;
+    if (!icc.isEmpty())
+        image.setColorSpace(QColorSpace::fromIccProfile(icc));
     return image;
 }
 

@@ -15,7 +15,8 @@ namespace JpegCodec {
 std::optional<QSize> size(QByteArrayView data);
 
 // Stored orientation, longer side at least `minLongSide` where the source allows
-// (0: full size). The result is RGB32; absent when the data cannot be decoded.
+// (0: full size). The result is RGB32, tagged with the colour space of an embedded
+// ICC profile; absent when the data cannot be decoded.
 std::optional<QImage> decode(QByteArrayView data, int minLongSide);
 
 } // namespace JpegCodec

@@ -3,6 +3,8 @@
 #include "imageio/DecodeLimits.h"
 #include "imageio/Orientation.h"
 
+#include <QColorSpace>
+
 #include <memory>
 
 #include <jxl/decode.h>
@@ -14,12 +16,28 @@ struct DecoderDeleter {
 };
 using Decoder = std::unique_ptr<JxlDecoder, DecoderDeleter>;
 
+// The colour space the decoded pixels are in: the file's own profile, or for
+// images stored as XYB the one libjxl converts them to.
+QColorSpace colorSpaceOf(const JxlDecoder* decoder)
+{
+    size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS || size == 0)
+        return {};
+    QByteArray icc(qsizetype(size), Qt::Uninitialized);
+    if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                       reinterpret_cast<uint8_t*>(icc.data()), size)
+        != JXL_DEC_SUCCESS)
+        return {};
+    return QColorSpace::fromIccProfile(icc);
+}
+
 // Runs the decoder over the whole buffer; stops after the basic information when
 // `image` is null. All input is given at once, so asking for more means truncated.
+// The image is tagged with its colour space.
 bool run(QByteArrayView data, QSize* storedSize, QImage* image)
 {
     const Decoder decoder(JxlDecoderCreate(nullptr));
-    const int events = JXL_DEC_BASIC_INFO | (image ? JXL_DEC_FULL_IMAGE : 0);
+    const int events = JXL_DEC_BASIC_INFO | (image ? JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE : 0);
     if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS
         || JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t*>(data.data()), size_t(data.size()))
                != JXL_DEC_SUCCESS)
@@ -27,6 +45,7 @@ bool run(QByteArrayView data, QSize* storedSize, QImage* image)
     JxlDecoderCloseInput(decoder.get());
 
     JxlBasicInfo info{};
+    QColorSpace colorSpace;
     JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     for (;;) {
         switch (JxlDecoderProcessInput(decoder.get())) {
@@ -40,6 +59,9 @@ bool run(QByteArrayView data, QSize* storedSize, QImage* image)
                 return false;
             break;
         }
+        case JXL_DEC_COLOR_ENCODING:
+            colorSpace = colorSpaceOf(decoder.get());
+            break;
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
             const QSize upright = Orientation::uprightSize(*storedSize, int(info.orientation));
             // Opaque images are written as RGBX, so nothing downstream takes them for transparent.
@@ -52,6 +74,7 @@ bool run(QByteArrayView data, QSize* storedSize, QImage* image)
             break;
         }
         case JXL_DEC_FULL_IMAGE:
+            image->setColorSpace(colorSpace);
             return true;
         default: // errors, truncation, and an end before the image arrived
             return false;

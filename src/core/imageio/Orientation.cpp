@@ -1,10 +1,13 @@
 #include "imageio/Orientation.h"
 
+#include <QColorSpace>
 #include <QTransform>
 
 namespace Orientation {
 
-QImage applied(const QImage& image, int orientation)
+namespace {
+
+QImage turned(const QImage& image, int orientation)
 {
     // Qt turns clockwise for positive angles (y grows downwards).
     const QTransform clockwise = QTransform().rotate(90);
@@ -19,6 +22,16 @@ QImage applied(const QImage& image, int orientation)
     case 8: return image.transformed(counterClockwise);
     default: return image;
     }
+}
+
+} // namespace
+
+QImage applied(const QImage& image, int orientation)
+{
+    // QImage::transformed() leaves the colour space behind.
+    QImage result = turned(image, orientation);
+    result.setColorSpace(image.colorSpace());
+    return result;
 }
 
 QSize uprightSize(QSize stored, int orientation)

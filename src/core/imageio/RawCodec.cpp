@@ -6,6 +6,8 @@
 #include "imageio/Orientation.h"
 #include "platform/FilePath.h"
 
+#include <QColorSpace>
+
 #include <climits>
 #include <memory>
 
@@ -96,6 +98,8 @@ std::optional<QImage> develop(const QString& path, int minLongSide)
     QImage image = toImage(*processed);
     if (image.isNull())
         return std::nullopt;
+    // LibRaw develops into sRGB unless told otherwise.
+    image.setColorSpace(QColorSpace::SRgb);
     return image;
 }
 
@@ -118,6 +122,11 @@ std::optional<QImage> embeddedPreview(const QString& path, int minShortSide)
     }
     if (!image || image->isNull())
         return std::nullopt;
+    // A preview without a profile of its own is in the colour space the camera
+    // was set to, which the Exif colour space (or "R03" interoperability) names.
+    if (!image->colorSpace().isValid())
+        image->setColorSpace(raw->imgdata.color.ExifColorSpace == LIBRAW_COLORSPACE_AdobeRGB ? QColorSpace::AdobeRgb
+                                                                                             : QColorSpace::SRgb);
     return Orientation::applied(*image, orientationOfFlip(raw->imgdata.sizes.flip));
 }
 

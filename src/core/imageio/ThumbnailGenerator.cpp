@@ -1,5 +1,6 @@
 #include "imageio/ThumbnailGenerator.h"
 
+#include "imageio/ColorManagement.h"
 #include "imageio/HeifCodec.h"
 #include "imageio/ImageProperties.h"
 #include "imageio/ImageScaling.h"
@@ -13,10 +14,11 @@ namespace {
 // Panoramas would otherwise make thumbnails many times the cell's width.
 constexpr int longSideCapFactor = 4;
 
-// An already upright image brought to cover `side` on its shorter side.
+// An already upright image brought to cover `side` on its shorter side, in sRGB.
 QImage covering(const QImage& image, int side)
 {
-    return ImageScaling::fitLongSide(image, ImageScaling::longSideCovering(image.size(), side, side * longSideCapFactor));
+    return ColorManagement::toSRGB(
+        ImageScaling::fitLongSide(image, ImageScaling::longSideCovering(image.size(), side, side * longSideCapFactor)));
 }
 
 std::optional<QImage> fromEmbeddedImage(const ImageSource& source, int side)
@@ -58,7 +60,7 @@ std::optional<QImage> generate(const QString& path, int bucket, double scale)
     // A damaged RAW that will not develop may still carry a small usable preview.
     if (source->format() == ImageFormat::raw) {
         if (std::optional<QImage> preview = RawCodec::embeddedPreview(path, side))
-            return ImageScaling::fitLongSide(*preview, maxPixelSize);
+            return ColorManagement::toSRGB(ImageScaling::fitLongSide(*preview, maxPixelSize));
     }
     return std::nullopt;
 }

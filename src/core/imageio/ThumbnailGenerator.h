@@ -7,7 +7,7 @@
 
 // Best-effort thumbnails for the grid, as fast as the file allows: a RAW's embedded
 // preview, a HEIF thumbnail item, a JPEG decoded at a reduced DCT scale, else the
-// full decode of ImageSource::thumbnail. The result is upright and sized for an
+// full decode of ImageSource::thumbnail. The result is upright, in sRGB, and sized for an
 // aspect-fill square cell: its shorter side covers bucket × scale pixels where the
 // source is large enough.
 namespace ThumbnailGenerator {

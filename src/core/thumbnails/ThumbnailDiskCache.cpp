@@ -4,6 +4,7 @@
 #include "imageio/ImageWriter.h"
 #include "platform/FilePath.h"
 
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -25,8 +26,11 @@ QImage decodeFile(const QString& path)
     return source ? source->image().value_or(QImage()) : QImage();
 }
 
-bool encodeFile(const QImage& image, const QString& path, bool png)
+// Thumbnails are sRGB, which a file without a profile is taken to be: the
+// profile would only add half a kilobyte to each.
+bool encodeFile(QImage image, const QString& path, bool png)
 {
+    image.setColorSpace(QColorSpace());
     return png ? ImageWriter::writePNG(image, path) : ImageWriter::writeJPEG(image, path, ImageWriter::thumbnailQuality);
 }
 
