@@ -11,6 +11,7 @@
 #include "platform/FilePath.h"
 #include "platform/FileStatus.h"
 #include "platform/MainThread.h"
+#include "platform/SystemErrors.h"
 #include "ratings/RatingStore.h"
 
 #include <QFileDialog>
@@ -80,7 +81,7 @@ void AppDelegate::loadDirectory(QString url)
             }
             outcome->result = std::move(scan);
         } catch (const std::system_error& error) {
-            outcome->result = QString::fromLocal8Bit(std::strerror(error.code().value()));
+            outcome->result = SystemErrors::description(error.code().value());
         }
         MainThread::post([=] {
             if (self && generation == self->m_loadGeneration) {

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "ApplicationService.h"
+#include "Localization.h"
 #include "QuitSignals.h"
 
 #include "platform/FilePath.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Lumetta"));
     QApplication::setOrganizationName(QStringLiteral("Lumetta"));
     QApplication::setDesktopFileName(QStringLiteral("io.lumetta.Lumetta"));
+    Localization::install(application);
 
     // The paths as their bytes: arguments() decodes them lossily. QApplication
     // has taken its own options out of argv by now.
