@@ -1,6 +1,8 @@
 #include "fileops/ExportManager.h"
 #include "imageio/HeifCodec.h"
 #include "imageio/ImageSource.h"
+#include "imageio/JxlCodec.h"
+#include "imageio/RawCodec.h"
 #include "imageio/ThumbnailGenerator.h"
 
 #include "TestSupport.h"
@@ -161,6 +163,40 @@ private slots:
 
         const QImage written(destination.filePath(QStringLiteral("wide.jpg")));
         verifyBands(written, fromDisplayP3, 4);
+    }
+
+    void camerasDeclareTheirColourSpace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColorSpace::Primaries>("primaries");
+        QTest::newRow("iPhone HEIC: ICC profile") << "apple_iphone13promax.HEIC" << QColorSpace::Primaries::DciP3D65;
+        QTest::newRow("iPhone AVIF: ICC profile") << "apple_iphonexs_irot.avif" << QColorSpace::Primaries::DciP3D65;
+        QTest::newRow("JPEG XL with an Adobe RGB profile") << "nikon_d1x_reagan.jxl" << QColorSpace::Primaries::AdobeRgb;
+        QTest::newRow("JPEG XL in sRGB, encoded without ICC") << "bicycles_codestream.jxl" << QColorSpace::Primaries::SRgb;
+        QTest::newRow("Canon RAW preview, Exif sRGB") << "canon_eos30d_IMG_5952.cr2" << QColorSpace::Primaries::SRgb;
+    }
+
+    // What each decoder finds in real camera files, before any conversion.
+    void camerasDeclareTheirColourSpace()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColorSpace::Primaries, primaries);
+        const QString path = TestSupport::corpusFile(name);
+        if (path.isEmpty())
+            QSKIP("needs the corpus (LUMETTA_CORPUS)");
+        std::optional<QImage> decoded;
+        if (name.endsWith(QLatin1String(".jxl"))) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            decoded = JxlCodec::decode(file.readAll());
+        } else if (name.endsWith(QLatin1String(".cr2"))) {
+            decoded = RawCodec::embeddedPreview(path, 100);
+        } else {
+            decoded = HeifCodec::decode(path);
+        }
+        QVERIFY(decoded);
+        QVERIFY(decoded->colorSpace().isValid());
+        QCOMPARE(decoded->colorSpace().primaries(), primaries);
     }
 
     // The iPhone's HEIC is in Display P3: its saturated colours change on the
