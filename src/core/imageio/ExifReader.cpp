@@ -148,6 +148,13 @@ Tags read(const QString& path)
             if (value.isValid())
                 tags.exif.insert(ImageProperties::exifISOSpeedRatings, value);
         }
+        // The Exif colour space is sRGB or "uncalibrated"; DCF marks Adobe RGB as the
+        // latter with the interoperability index "R03", a few cameras with the value 2.
+        const auto space = data.findKey(Exiv2::ExifKey("Exif.Photo.ColorSpace"));
+        const auto index = data.findKey(Exiv2::ExifKey("Exif.Iop.InteroperabilityIndex"));
+        const long spaceValue = space != data.end() && space->count() > 0 ? space->toLong() : 0;
+        tags.adobeRgb = spaceValue == 2
+                        || (spaceValue == 0xFFFF && index != data.end() && index->toString().rfind("R03", 0) == 0);
         const QVariant orientation = tags.tiff.value(ImageProperties::tiffOrientation);
         if (orientation.typeId() == QMetaType::Double) {
             const int value = int(orientation.toDouble());

@@ -11,6 +11,7 @@ struct Tags {
     QVariantMap exif;    // Exif IFD, keyed as in ImageProperties
     QVariantMap tiff;    // IFD0
     int orientation = 0; // IFD0 orientation 1–8, 0 when absent or invalid
+    bool adobeRgb = false; // the camera was set to Adobe RGB and wrote no profile for it
     bool empty() const { return exif.isEmpty() && tiff.isEmpty(); }
 };
 

@@ -13,6 +13,8 @@
 #include "imageio/RawCodec.h"
 #include "platform/NativeFile.h"
 
+#include <QColorSpace>
+
 namespace {
 
 // Enough for the frame header of every JPEG we have met (EXIF, ICC, XMP before it).
@@ -104,10 +106,13 @@ std::optional<QImage> ImageSource::thumbnail(int maxPixelSize) const
     if (!decoded)
         return std::nullopt;
     // Downscale first, then convert and turn: both cost less on the small image.
-    const QImage fitted = ColorManagement::toSRGB(ImageScaling::fitLongSide(*decoded, maxPixelSize));
+    QImage fitted = ImageScaling::fitLongSide(*decoded, maxPixelSize);
     if (decoderAppliesOrientation(m_format))
-        return fitted;
-    return Orientation::applied(fitted, ExifReader::read(m_path).orientation);
+        return ColorManagement::toSRGB(std::move(fitted));
+    const ExifReader::Tags tags = ExifReader::read(m_path);
+    if (tags.adobeRgb && !fitted.colorSpace().isValid())
+        fitted.setColorSpace(QColorSpace::AdobeRgb);
+    return Orientation::applied(ColorManagement::toSRGB(std::move(fitted)), tags.orientation);
 }
 
 std::optional<QImage> ImageSource::image() const

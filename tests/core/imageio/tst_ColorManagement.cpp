@@ -5,6 +5,7 @@
 #include "imageio/RawCodec.h"
 #include "imageio/ThumbnailGenerator.h"
 
+#include "ImageFixtures.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -149,6 +150,39 @@ private slots:
         const std::optional<QImage> cell = ThumbnailGenerator::generate(path, 16, 1.0);
         QVERIFY(cell);
         verifyBands(*cell, expected, tolerance);
+    }
+
+    // Cameras set to Adobe RGB write no profile but say so in Exif; without
+    // those marks (or when they name sRGB) a JPEG is taken as sRGB.
+    void adobeRgbCameraJpegsWithoutProfile_data()
+    {
+        QTest::addColumn<int>("colorSpace");
+        QTest::addColumn<QString>("interoperability");
+        QTest::addColumn<QList<QRgb>>("expected");
+        QTest::newRow("uncalibrated, R03") << 0xFFFF << "R03" << fromAdobeRgb;
+        QTest::newRow("Adobe RGB value 2") << 2 << "" << fromAdobeRgb;
+        QTest::newRow("uncalibrated, R98") << 0xFFFF << "R98" << stored;
+        QTest::newRow("sRGB, R98") << 1 << "R98" << stored;
+    }
+
+    void adobeRgbCameraJpegsWithoutProfile()
+    {
+        QFETCH(int, colorSpace);
+        QFETCH(QString, interoperability);
+        QFETCH(QList<QRgb>, expected);
+        const QString path = m_dir.filePath(QStringLiteral("camera-%1.jpg").arg(QTest::currentDataTag()));
+        QVERIFY(bands(QColorSpace()).save(path, "jpeg", 100));
+        ImageFixtures::addExif(path, [&](Exiv2::ExifData& data) {
+            data["Exif.Photo.ColorSpace"] = uint16_t(colorSpace);
+            if (!interoperability.isEmpty())
+                data["Exif.Iop.InteroperabilityIndex"] = interoperability.toStdString();
+        });
+        const std::optional<QImage> thumbnail = ImageSource::open(path)->thumbnail(96);
+        QVERIFY(thumbnail);
+        verifyBands(*thumbnail, expected, 4);
+        const std::optional<QImage> cell = ThumbnailGenerator::generate(path, 16, 1.0);
+        QVERIFY(cell);
+        verifyBands(*cell, expected, 4);
     }
 
     // A converted export is sRGB and says so: its profile travels with it.
