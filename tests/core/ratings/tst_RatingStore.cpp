@@ -50,6 +50,8 @@ int runSaveLoop(const QString& root)
     for (int round = 0;; ++round) {
         store.setRating(round % 5 + 1, images);
         if (round == 0) {
+            // The parent kills this process from now on: the first file must be there to check.
+            store.waitForWrites();
             std::fputs("saving\n", stdout);
             std::fflush(stdout);
         }
