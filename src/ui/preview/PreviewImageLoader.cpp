@@ -69,7 +69,7 @@ std::optional<QImage> PreviewImageLoader::show(qsizetype index)
     m_position->index = index;
     m_fullGeneration++;
     std::optional<QImage> cached = m_cache->object(m_urls[index]);
-    decodeAround();
+    decodeAround(cached.has_value());
     return cached;
 }
 
@@ -78,11 +78,16 @@ bool PreviewImageLoader::isNearShown(qsizetype index) const
     return m_index >= 0 && std::abs(index - m_index) <= neighbourReach;
 }
 
-void PreviewImageLoader::decodeAround()
+void PreviewImageLoader::decodeAround(bool shownReady)
 {
     if (m_target.isEmpty())
         return;
-    startDecode(m_index, shownPriority);
+    // The neighbours wait until the image on show is there, so they take no
+    // core from it; its arrival starts them.
+    if (!shownReady) {
+        startDecode(m_index, shownPriority);
+        return;
+    }
     // Within a priority the newest task runs first: queue the far ones first.
     for (int distance = neighbourReach; distance >= 1; --distance) {
         startDecode(m_index - distance, neighbourPriority);
@@ -128,8 +133,11 @@ void PreviewImageLoader::screenImageDecoded(quint64 generation, qsizetype index,
     if (!isNearShown(index))
         return;
     m_cache->insert(url, image, bytesOf(image));
-    if (index == m_index && onScreenImage)
+    if (index != m_index)
+        return;
+    if (onScreenImage)
         onScreenImage(url, image);
+    decodeAround(true);
 }
 
 void PreviewImageLoader::requestFullSize()

@@ -80,7 +80,7 @@ private:
         std::atomic<qsizetype> index = 0;
     };
 
-    void decodeAround();
+    void decodeAround(bool shownReady);
     void startDecode(qsizetype index, int priority);
     void screenImageDecoded(quint64 generation, qsizetype index, const QString& url, const QImage& image);
     bool isNearShown(qsizetype index) const;
