@@ -28,6 +28,9 @@ void PreviewCanvas::setImage(const QImage& image, bool sharp)
     m_image = image;
     m_sharp = sharp;
     m_fitted = QImage();
+    // Zoomed in on the stand-in: the sharp image changes the provisional scale.
+    if (m_zoomed)
+        clampOffset();
     update();
 }
 
