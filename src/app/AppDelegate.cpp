@@ -26,6 +26,7 @@ AppDelegate::AppDelegate()
         if (self)
             self->refreshDirectory();
     };
+    wirePreview();
 }
 
 AppDelegate::~AppDelegate()

@@ -45,6 +45,7 @@ class SearchField;
 class RatingStore;
 class SegmentedControl;
 class GridCollectionView;
+class PreviewModel;
 
 // The application controller: owns the browsing state and the window, and turns
 // every user command into changes of both. Main thread only.
@@ -181,6 +182,13 @@ public:
     GridCollectionView* collectionView() const { return m_collectionView; }
     // ---- end of the grid block ----
 
+    // Full-size preview (AppDelegatePreview.cpp): opens on the selected images, or
+    // on all shown when none is, at the clicked one; closes when it is open.
+    void togglePreview(std::optional<GridIndexPath> clickedIndexPath);
+    void closePreview();
+    bool isPreviewVisible() const;
+    PreviewModel& previewModel() const { return *m_previewModel; }
+
     // The present moment in local time; day sections are titled against it.
     std::function<QDateTime()> clock = &QDateTime::currentDateTime;
 
@@ -233,6 +241,11 @@ private:
     // Selects `focus` alone, or the range from the anchor to it when extending.
     void moveSelectionFocus(qsizetype focus, bool extending);
     void pickSortKey(SortKey key);
+
+    // Preview (AppDelegatePreview.cpp)
+    void wirePreview();
+    // A cached thumbnail of `url` to show while the preview decodes the sharp image.
+    void previewPlaceholder(const QString& url, std::function<void(const QImage&)> done);
 
     MainWindow* m_window = nullptr;
     CommandActions* m_actions = nullptr;
@@ -287,4 +300,7 @@ private:
     ExportController* m_exportController = nullptr;
     TrashController* m_trashController = nullptr;
     UserDefaults m_defaults;
+    PreviewModel* m_previewModel = nullptr;
+    // Thumbnail stamps of the images in the preview, for its stand-ins.
+    QHash<QString, qint64> m_previewStamps;
 };

@@ -100,6 +100,14 @@ void AppDelegate::buildGrid()
         if (self)
             self->moveSelectionToEnd(toLast, extending);
     };
+    m_collectionView->onSpacePressed = [self] {
+        if (self)
+            self->togglePreview(std::nullopt);
+    };
+    m_collectionView->onDoubleClick = [self](GridIndexPath path) {
+        if (self)
+            self->togglePreview(path);
+    };
     m_collectionView->onRatingKey = [self](int rating) {
         if (self)
             self->applyRating(rating);

@@ -66,6 +66,7 @@ void AppDelegate::handleTrashFinished(const QStringList& trashed, qsizetype fail
         reloadGrid();
         selectIndexPaths({});
         updateFooter();
+        closePreview();
     }
     if (m_isTerminating) {
         continueTerminationIfDone();

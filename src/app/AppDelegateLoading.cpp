@@ -52,6 +52,7 @@ void AppDelegate::loadDirectory(QString url)
     std::optional<QString> previous = std::exchange(m_currentDirectory, url);
     const quint64 generation = ++m_loadGeneration;
     m_watcher.watch({url});
+    closePreview();
     if (!sameFolder)
         noteRecentDirectory(url);
     if (m_emptyLabel)

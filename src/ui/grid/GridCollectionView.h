@@ -119,4 +119,7 @@ private:
     std::optional<GridIndexPath> m_pressedItem;
     QPoint m_pressPoint;
     bool m_collapseOnRelease = false;
+    // What a click on a selected item collapsed, until the click turns out to be
+    // the first of a double click, which opens the whole selection again.
+    std::optional<QSet<GridIndexPath>> m_collapsedSelection;
 };

@@ -43,7 +43,13 @@ void GridCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
     // The first press of the pair already selected; the second only opens.
     if (event->button() != Qt::LeftButton)
         return;
+    const std::optional<QSet<GridIndexPath>> collapsed = std::exchange(m_collapsedSelection, std::nullopt);
     if (const std::optional<GridIndexPath> path = indexPathAt(event->position().toPoint())) {
+        if (collapsed && collapsed->contains(*path) && m_selection == QSet<GridIndexPath>{*path}) {
+            setSelection(*collapsed);
+            viewport()->update();
+            notifySelectionChanged();
+        }
         if (onDoubleClick)
             onDoubleClick(*path);
     }
@@ -109,7 +115,9 @@ void GridCollectionView::mouseReleaseEvent(QMouseEvent* event)
         endBand();
         return;
     }
+    m_collapsedSelection.reset();
     if (m_collapseOnRelease && m_pressedItem) {
+        m_collapsedSelection = m_selection;
         setSelection({*m_pressedItem});
         viewport()->update();
         notifySelectionChanged();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// The images the full-size preview shows. Path in, upright pixels out: no
+// state, safe from any thread, so every preview decode goes through here.
+namespace ScreenImage {
+
+// The image fitted inside `target` device pixels (never enlarged), upright.
+// JPEGs decode at the smallest DCT scale that covers the fit; RAW files use
+// the camera's embedded preview when it covers the fit, else a develop.
+// Absent when the file does not decode.
+std::optional<QImage> decode(const QString& path, QSize target);
+
+// The image at its full pixel size, upright (the 100 % view).
+std::optional<QImage> fullSize(const QString& path);
+
+} // namespace ScreenImage

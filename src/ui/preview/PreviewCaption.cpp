@@ -1,0 +1,55 @@
+#include "PreviewCaption.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <algorithm>
+
+PreviewCaption::PreviewCaption(QWidget* parent)
+    : QWidget(parent)
+    , m_name(new QLabel(this))
+    , m_position(new QLabel(this))
+    , m_rating(new QLabel(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, QColor(28, 28, 30));
+    colors.setColor(QPalette::WindowText, QColor(225, 225, 228));
+    setPalette(colors);
+    // Long names give way; the position and the stars stay whole.
+    m_name->setMinimumWidth(0);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setTextFormat(Qt::PlainText);
+    m_position->setAlignment(Qt::AlignCenter);
+    m_rating->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette starColors = colors;
+    starColors.setColor(QPalette::WindowText, QColor(240, 190, 60));
+    m_rating->setPalette(starColors);
+    QFont starFont = m_rating->font();
+    starFont.setPointSizeF(starFont.pointSizeF() * 1.2);
+    m_rating->setFont(starFont);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 6, 14, 6);
+    layout->addWidget(m_name, 1);
+    layout->addWidget(m_position);
+    layout->addWidget(m_rating, 1);
+}
+
+void PreviewCaption::setCaption(const QString& name, qsizetype position, qsizetype count, int rating)
+{
+    m_name->setText(name);
+    m_position->setText(QString::number(position) + QStringLiteral(" / ") + QString::number(count));
+    m_rating->setText(stars(rating));
+}
+
+QString PreviewCaption::nameText() const { return m_name->text(); }
+QString PreviewCaption::positionText() const { return m_position->text(); }
+QString PreviewCaption::ratingText() const { return m_rating->text(); }
+
+QString PreviewCaption::stars(int rating)
+{
+    const int filled = std::clamp(rating, 0, 5);
+    return QString(filled, QChar(0x2605)) + QString(5 - filled, QChar(0x2606));
+}

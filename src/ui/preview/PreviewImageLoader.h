@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/BoundedCache.h"
+#include "platform/PriorityWorkQueue.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Screen-size images for the full-size preview: the image on show first, then
+// its neighbours, all decoded off the main thread and kept in a small cache so
+// that paging is instant. Nothing here ever waits for a decode. A result that
+// comes back after the user has moved on is dropped: every decode carries the
+// list generation it was made for, and is kept only while its image is still
+// on show or next to it. Main thread, except the decoders.
+class PreviewImageLoader : public QObject {
+    Q_OBJECT
+
+public:
+    // Path and target size in device pixels in, upright image out; thread-safe.
+    using Decoder = std::function<std::optional<QImage>(const QString& path, QSize target)>;
+    using FullDecoder = std::function<std::optional<QImage>(const QString& path)>;
+
+    // Images decoded on each side of the one on show.
+    static constexpr int neighbourReach = 2;
+    // The images on show and around it, and one spare for a step back.
+    static constexpr qsizetype cacheCountLimit = 2 * neighbourReach + 2;
+    static constexpr qint64 cacheCostLimit = 160ll * 1024 * 1024;
+
+    explicit PreviewImageLoader(Decoder decoder, FullDecoder fullDecoder, QObject* parent = nullptr);
+    // Running decodes are waited for; their results are never delivered.
+    ~PreviewImageLoader() override;
+
+    // The size images are decoded for; a new size forgets the cached images.
+    void setTarget(QSize devicePixels);
+    QSize target() const { return m_target; }
+
+    // A new list to page through: results for the old one are dropped.
+    void setItems(const QList<QString>& urls);
+    const QList<QString>& items() const { return m_urls; }
+
+    // Puts `index` on show. Gives its screen image at once when it is cached (a
+    // null image when it did not decode); otherwise `onScreenImage` brings it
+    // later. Starts decoding the neighbours either way.
+    std::optional<QImage> show(qsizetype index);
+    qsizetype currentIndex() const { return m_index; }
+
+    // Decodes the image on show at full size for `onFullImage`.
+    void requestFullSize();
+
+    // Forgets the list and everything cached (the preview closed).
+    void clear();
+
+    bool isCached(const QString& url) const { return m_cache->contains(url); }
+    qsizetype cachedCount() const { return m_cache->count(); }
+    qint64 cachedBytes() const { return m_cache->totalCost(); }
+    // Decodes started and not yet answered.
+    qsizetype pendingCount() const { return m_inFlight.size(); }
+
+    // Blocks until every decode started so far has run (tests, benchmarks);
+    // their answers still arrive through the event loop.
+    void waitForDecodes() { m_queue.waitForDone(); }
+
+    // The image on show, decoded: null when the file does not decode.
+    std::function<void(const QString& url, const QImage& image)> onScreenImage;
+    std::function<void(const QString& url, const QImage& image)> onFullImage;
+
+private:
+    // What background tasks read to skip work the user has already left behind.
+    struct Position {
+        std::atomic<quint64> generation = 0;
+        std::atomic<qsizetype> index = 0;
+    };
+
+    void decodeAround(bool shownReady);
+    void startDecode(qsizetype index, int priority);
+    void screenImageDecoded(quint64 generation, qsizetype index, const QString& url, const QImage& image);
+    bool isNearShown(qsizetype index) const;
+    void resetCache();
+
+    const Decoder m_decoder;
+    const FullDecoder m_fullDecoder;
+    QSize m_target;
+    QList<QString> m_urls;
+    qsizetype m_index = -1;
+    quint64 m_generation = 0;
+    quint64 m_fullGeneration = 0;
+    std::shared_ptr<Position> m_position = std::make_shared<Position>();
+    QSet<QString> m_inFlight;
+    std::unique_ptr<BoundedCache<QString, QImage>> m_cache;
+    // Last, so that it drains before anything its tasks touch is destroyed.
+    PriorityWorkQueue m_queue;
+};

@@ -1,0 +1,86 @@
+#include "PreviewModel.h"
+
+#include "PreviewPanel.h"
+#include "grid/GridKeyMap.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+PreviewModel::PreviewModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+PreviewModel::~PreviewModel()
+{
+    // Going away with the application: nobody is left to take the keyboard back.
+    if (m_panel)
+        m_panel->onClosed = nullptr;
+}
+
+PreviewPanel& PreviewModel::panel()
+{
+    if (!m_panel) {
+        m_panel = std::make_unique<PreviewPanel>(this);
+        m_panel->onClosed = [self = QPointer(this)] {
+            if (self && self->onPanelClosed)
+                self->onPanelClosed();
+        };
+    }
+    return *m_panel;
+}
+
+bool PreviewModel::isPanelVisible() const { return m_panel && m_panel->isVisible(); }
+
+void PreviewModel::closePanel()
+{
+    if (isPanelVisible())
+        m_panel->orderOut();
+}
+
+void PreviewModel::present(const QList<QString>& list, qsizetype start)
+{
+    if (list.isEmpty())
+        return;
+    urls = list;
+    // The index the panel opens on is the caller's start, however the panel gets
+    // its list: there is no second hand-over that could reset it to the first image.
+    primedIndex = std::clamp<qsizetype>(start, 0, list.size() - 1);
+    PreviewPanel& shown = panel();
+    shown.reloadData();
+    shown.setCurrentPreviewItemIndex(primedIndex);
+    shown.makeKeyAndOrderFront();
+}
+
+std::optional<QString> PreviewModel::previewItemAt(qsizetype index) const
+{
+    if (index < 0 || index >= urls.size())
+        return std::nullopt;
+    return urls[index];
+}
+
+bool PreviewModel::handle(const QKeyEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    static const bool positional = GridKeyMap::platformHasPositionalScanCodes();
+    const GridKeyMap::Action action =
+        GridKeyMap::action(event->key(), event->modifiers(), event->nativeScanCode(), positional);
+    if (action.command == GridKeyMap::Command::space) {
+        closePanel();
+        return true;
+    }
+    if (action.command != GridKeyMap::Command::rate)
+        return false;
+    const qsizetype index = m_panel ? m_panel->currentPreviewItemIndex() : -1;
+    const std::optional<QString> url = previewItemAt(index);
+    if (!url)
+        return false;
+    if (onRatingKey)
+        onRatingKey(action.rating, *url);
+    // The stars follow at once; the owner's store has the new rating by now.
+    if (m_panel)
+        m_panel->refreshCurrentPreviewItem();
+    return true;
+}

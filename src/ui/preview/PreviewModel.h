@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PreviewPanel;
+class QKeyEvent;
+
+// What the full-size preview pages through, and what its keys do to it: the
+// panel's data source and delegate. Owns the panel, made on first use.
+class PreviewModel : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PreviewModel(QObject* parent = nullptr);
+    ~PreviewModel() override;
+
+    // The images the panel pages through, in display order.
+    QList<QString> urls;
+    // Where the panel opens: the start that present() was given.
+    qsizetype primedIndex = 0;
+    // A rating key (0 clears) pressed over the image `url`.
+    std::function<void(int rating, const QString& url)> onRatingKey;
+
+    // What the panel asks the owner: an image's rating, and a quick stand-in
+    // (a cached thumbnail) while the sharp image decodes. `done` may run at
+    // once or later on the main thread, with a null image when there is none.
+    std::function<int(const QString& url)> ratingOf;
+    std::function<void(const QString& url, std::function<void(const QImage&)> done)> placeholderFor;
+    // The panel has closed: the owner takes the keyboard back.
+    std::function<void()> onPanelClosed;
+
+    // Shows the panel on `urls`, opening at `start` (clamped); nothing for an empty list.
+    void present(const QList<QString>& urls, qsizetype start);
+
+    // Data source.
+    qsizetype numberOfPreviewItems() const { return urls.size(); }
+    std::optional<QString> previewItemAt(qsizetype index) const;
+
+    // Delegate: whether the model consumed this key press (Space closes, rating keys rate).
+    bool handle(const QKeyEvent* event);
+
+    // The panel, made on first use; existingPanel() never makes one.
+    PreviewPanel& panel();
+    PreviewPanel* existingPanel() const { return m_panel.get(); }
+    bool isPanelVisible() const;
+    void closePanel();
+
+private:
+    std::unique_ptr<PreviewPanel> m_panel;
+};
