@@ -51,6 +51,7 @@ void AppDelegate::loadDirectory(QString url)
     std::optional<QString> previous = std::exchange(m_currentDirectory, url);
     const quint64 generation = ++m_loadGeneration;
     m_watcher.watch({url});
+    hideInspector();
     if (!sameFolder)
         noteRecentDirectory(url);
     if (m_emptyLabel)

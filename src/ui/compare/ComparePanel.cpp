@@ -1,0 +1,20 @@
+#include "compare/ComparePanel.h"
+
+#include "compare/CompareController.h"
+
+#include <QKeyEvent>
+
+ComparePanel::ComparePanel(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ComparePanel::keyPressEvent(QKeyEvent* event)
+{
+    if (controller && controller->handleKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
