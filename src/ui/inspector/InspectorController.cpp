@@ -28,6 +28,8 @@ void InspectorController::ensurePanel()
         return;
     // A tool window floats over its owner and closes to hidden.
     auto* panel = new QWidget(m_owner, Qt::Tool);
+    // The grid keeps the keys, so the arrows and ratings go on while the panel follows.
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setWindowTitle(untitled);
     panel->resize(panelSize);
     auto* text = new QPlainTextEdit(panel);
@@ -50,7 +52,6 @@ void InspectorController::showPanel()
     ensurePanel();
     m_panel->show();
     m_panel->raise();
-    m_panel->activateWindow();
 }
 
 void InspectorController::hidePanel()

@@ -20,7 +20,8 @@ public:
     InspectorController(WorkQueue& workQueue, QWidget* owner, QObject* parent = nullptr);
     ~InspectorController() override;
 
-    // Shows the panel in front (made on first use); what it shows comes from update().
+    // Shows the panel in front (made on first use), leaving the keys where they are;
+    // what it shows comes from update().
     void showPanel();
     // Hides the panel; a read still running is dropped.
     void hidePanel();
