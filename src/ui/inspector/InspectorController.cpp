@@ -6,6 +6,7 @@
 #include "platform/WorkQueue.h"
 
 #include <QFontDatabase>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,6 +37,7 @@ void InspectorController::ensurePanel()
     text->setReadOnly(true);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     text->setFrameShape(QFrame::NoFrame);
+    text->document()->setDocumentMargin(8);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(textPointSize);
     font.setWeight(QFont::Normal);
