@@ -21,6 +21,11 @@ CompareController& AppDelegate::compareController()
     m_compareController->ratingProvider = [self](const QString& url) {
         return self ? self->ratingStore().rating(url) : 0;
     };
+    // The command stays available while the window is up, whatever is selected.
+    m_compareController->onVisibilityChanged = [self] {
+        if (self)
+            self->validateCommands();
+    };
     return *m_compareController;
 }
 

@@ -143,6 +143,16 @@ private slots:
         key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(!delegate.isCompareVisible());
         QVERIFY(!delegate.commandActions()->compare->isEnabled());
+
+        // Escape in the window and its close button count as hiding too.
+        key(delegate.window(), Qt::Key_Right, Qt::ShiftModifier);
+        key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(delegate.isCompareVisible());
+        activate(delegate);
+        clickItem(delegate, 2);
+        QVERIFY(delegate.commandActions()->compare->isEnabled());
+        key(delegate.compareController().window(), Qt::Key_Escape);
+        QVERIFY(!delegate.commandActions()->compare->isEnabled());
     }
 
     void inspectorShowsTheFirstSelectedAndFollowsRatings()

@@ -29,6 +29,8 @@ public:
 
     std::function<void(int rating, const QString& url)> onRatingKey;
     std::function<int(const QString& url)> ratingProvider;
+    // The panel was shown or hidden (Escape, its close button, the command).
+    std::function<void()> onVisibilityChanged;
 
     // Starts at the first pair of `urls` with the focus on the right; fewer than two do nothing.
     void show(const QList<QString>& urls);

@@ -18,3 +18,17 @@ void ComparePanel::keyPressEvent(QKeyEvent* event)
     }
     QWidget::keyPressEvent(event);
 }
+
+void ComparePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (controller && controller->onVisibilityChanged)
+        controller->onVisibilityChanged();
+}
+
+void ComparePanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (controller && controller->onVisibilityChanged)
+        controller->onVisibilityChanged();
+}

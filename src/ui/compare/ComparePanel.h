@@ -6,7 +6,7 @@
 class CompareController;
 
 // The compare window. Its controller sees every key first; what it leaves
-// goes the usual way.
+// goes the usual way. Showing and hiding, by any means, are told to it too.
 class ComparePanel : public QWidget {
 public:
     explicit ComparePanel(QWidget* parent = nullptr);
@@ -15,4 +15,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 };
