@@ -36,7 +36,9 @@ class QToolButton;
 class QWidget;
 class BrowserPanes;
 class CommandActions;
+class CompareController;
 class ExportController;
+class InspectorController;
 class TrashController;
 class FolderSidebarController;
 class MainMenuBar;
@@ -113,6 +115,17 @@ public:
     void deleteSelection();
     // Takes the trashed files out of the browsing state and reports failures.
     void handleTrashFinished(const QStringList& trashed, qsizetype failed, qsizetype total);
+
+    // Inspection (AppDelegateInspection.cpp): the compare window and the
+    // file-information panel, both made on first use.
+    void toggleCompare();
+    void toggleInspector();
+    // The first selected image, else the first shown one.
+    std::optional<QString> inspectorTargetURL() const;
+    CompareController& compareController();
+    InspectorController& inspectorController();
+    bool isCompareVisible() const;
+    bool isInspectorVisible() const;
 
     // Status texts
     void updateFooter();
@@ -234,6 +247,11 @@ private:
     void showSidecarRatings();
     void tellRatingsNotSaved();
 
+    // Shows `url` with its rating in the information panel, when the panel is open.
+    void updateInspector(const std::optional<QString>& url);
+    // A folder load starts: the panel's file may be gone.
+    void hideInspector();
+
     // Grid (AppDelegateCollection.cpp): builds the grid into the pane and wires its callbacks.
     void buildGrid();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -299,6 +317,8 @@ private:
     QList<QPointer<LongJob>> m_longJobs;
     ExportController* m_exportController = nullptr;
     TrashController* m_trashController = nullptr;
+    CompareController* m_compareController = nullptr;
+    InspectorController* m_inspectorController = nullptr;
     UserDefaults m_defaults;
     PreviewModel* m_previewModel = nullptr;
     // Thumbnail stamps of the images in the preview, for its stand-ins.

@@ -52,7 +52,9 @@ void AppDelegate::buildMenuBar()
     command(m_actions->onlyRated, &AppDelegate::toggleOnlyRated);
     command(m_actions->zoomIn, &AppDelegate::zoomIn);
     command(m_actions->zoomOut, &AppDelegate::zoomOut);
+    command(m_actions->inspector, &AppDelegate::toggleInspector);
     command(m_actions->sidebar, &AppDelegate::toggleSidebar);
+    command(m_actions->compare, &AppDelegate::toggleCompare);
     connect(m_actions->minimize, &QAction::triggered, m_window, &QWidget::showMinimized);
     connect(m_actions->close, &QAction::triggered, m_window, &QWidget::close);
 
@@ -82,6 +84,8 @@ void AppDelegate::validateCommands()
     m_actions->refresh->setEnabled(m_currentDirectory.has_value());
     m_actions->selectAll->setEnabled(hasItems);
     m_actions->copy->setEnabled(hasSelection);
+    m_actions->compare->setEnabled(isCompareVisible() || selectedCount() >= 2);
+    m_actions->inspector->setEnabled(hasItems || isInspectorVisible());
     m_actions->undo->setEnabled(m_ratingHistory.canUndo());
     m_actions->redo->setEnabled(m_ratingHistory.canRedo());
     m_actions->recursiveScan->setChecked(m_recursiveScan);

@@ -53,6 +53,7 @@ void AppDelegate::loadDirectory(QString url)
     const quint64 generation = ++m_loadGeneration;
     m_watcher.watch({url});
     closePreview();
+    hideInspector();
     if (!sameFolder)
         noteRecentDirectory(url);
     if (m_emptyLabel)

@@ -2,6 +2,7 @@
 // rating and its undo and redo.
 #include "AppDelegate.h"
 
+#include "compare/CompareController.h"
 #include "grid/GridCollectionView.h"
 
 #include "platform/FileManager.h"
@@ -27,6 +28,8 @@ void AppDelegate::selectionDidChangeExternally()
 {
     selectionNavigator = SelectionNavigator();
     updateFooter();
+    const QList<ImageItem> selected = selectedItems();
+    updateInspector(selected.isEmpty() ? std::nullopt : std::optional(selected.first().url));
 }
 
 QList<ImageItem> AppDelegate::selectedItems() const
@@ -83,6 +86,9 @@ void AppDelegate::moveSelectionFocus(qsizetype focus, bool extending)
     }
     m_collectionView->scrollToItem(*target);
     updateFooter();
+    // The information panel follows the keys as it follows the mouse.
+    const QList<ImageItem> selected = selectedItems();
+    updateInspector(selected.isEmpty() ? std::nullopt : std::optional(selected.first().url));
 }
 
 void AppDelegate::selectAll()
@@ -129,18 +135,23 @@ void AppDelegate::applyRating(int rating, const QList<QString>& urls)
         change.before.insert(url, ratingStore().rating(url));
     m_ratingHistory.record(std::move(change));
     setRatings({{rating, urls}});
+    updateInspector(urls.first());
 }
 
 void AppDelegate::undoRating()
 {
-    if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeUndo())
+    if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeUndo()) {
         setRatings(change->filesByEarlierRating());
+        updateInspector(change->files().value(0));
+    }
 }
 
 void AppDelegate::redoRating()
 {
-    if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeRedo())
+    if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeRedo()) {
         setRatings({{change->after, change->files()}});
+        updateInspector(change->files().value(0));
+    }
 }
 
 void AppDelegate::setRatings(const QHash<int, QList<QString>>& filesByRating)
@@ -155,4 +166,6 @@ void AppDelegate::setRatings(const QHash<int, QList<QString>>& filesByRating)
     selectIndexPaths({});
     reapplySelection(selection);
     updateFooter();
+    if (m_compareController)
+        m_compareController->refreshLabels(); // a rating from the grid or an undo shows there too
 }

@@ -40,7 +40,9 @@ public:
     QAction* const onlyRated = make(QStringLiteral("仅显示已评分"), {}, true);
     QAction* const zoomIn = make(QStringLiteral("放大缩略图"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
     QAction* const zoomOut = make(QStringLiteral("缩小缩略图"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QAction* const inspector = make(QStringLiteral("显示文件信息"), QKeySequence(Qt::CTRL | Qt::Key_I));
     QAction* const sidebar = make(QStringLiteral("显示侧边栏"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), true);
+    QAction* const compare = make(QStringLiteral("并排对比"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 
     QAction* const minimize = make(QStringLiteral("最小化"), QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* const close = make(QStringLiteral("关闭"), QKeySequence(Qt::CTRL | Qt::Key_W));

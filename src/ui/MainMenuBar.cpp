@@ -40,7 +40,9 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
     view->addAction(actions.zoomIn);
     view->addAction(actions.zoomOut);
     view->addSeparator();
+    view->addAction(actions.inspector);
     view->addAction(actions.sidebar);
+    view->addAction(actions.compare);
 
     QMenu* window = addMenu(QStringLiteral("窗口"));
     window->addAction(actions.minimize);

@@ -1,0 +1,253 @@
+#include "compare/CompareController.h"
+
+#include "grid/GridKeyMap.h"
+
+#include "imageio/PreviewImage.h"
+#include "platform/FilePath.h"
+#include "platform/MainThread.h"
+#include "platform/WorkQueue.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+const QString panelTitle = QStringLiteral("并排对比（←/→ 切对 · 点击定焦点 · 1–5 给焦点图评分）");
+constexpr int inset = 8;
+constexpr int captionPointSize = 12;
+} // namespace
+
+CompareController::CompareController(WorkQueue& workQueue, QWidget* owner, QObject* parent)
+    : QObject(parent), m_workQueue(workQueue), m_owner(owner)
+{
+}
+
+CompareController::~CompareController() { delete m_window.data(); }
+
+void CompareController::show(const QList<QString>& urls)
+{
+    if (urls.size() < 2)
+        return;
+    m_session = CompareSession{urls, 0, true};
+    ensureWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    loadPair();
+}
+
+void CompareController::hide()
+{
+    ++m_generation;
+    if (!m_window)
+        return;
+    m_window->hide();
+    // Full-size images are big; the next look decodes them again.
+    for (CompareImageView* side : {m_leftImageView.data(), m_rightImageView.data()})
+        side->setFullImage({});
+}
+
+bool CompareController::isVisible() const { return m_window && m_window->isVisible(); }
+
+void CompareController::ensureWindow()
+{
+    if (m_window)
+        return;
+    auto* panel = new ComparePanel(m_owner);
+    panel->setWindowTitle(panelTitle);
+    panel->resize(panelSize);
+    if (const QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), panelSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    panel->controller = this;
+    auto* sides = new QHBoxLayout(panel);
+    sides->setContentsMargins(0, 0, 0, 0);
+    sides->setSpacing(0);
+    sides->addWidget(makeSide(Side::left), 1);
+    sides->addWidget(makeSide(Side::right), 1);
+    m_window = panel;
+}
+
+QWidget* CompareController::makeSide(Side side)
+{
+    auto* container = new QWidget;
+    container->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    auto* image = new CompareImageView;
+    image->setObjectName(side == Side::left ? QStringLiteral("compareLeft") : QStringLiteral("compareRight"));
+    auto* caption = new QLabel;
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QFont font = caption->font();
+    font.setPointSize(captionPointSize);
+    caption->setFont(font);
+    auto* column = new QVBoxLayout(container);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(inset);
+    column->addWidget(image, 1);
+    column->addWidget(caption);
+
+    QPointer<CompareController> self(this);
+    image->onClicked = [self, side] {
+        if (self)
+            self->sideClicked(side);
+    };
+    // Dragging one side drags the other along: the same spot stays under both.
+    image->onPanned = [self, side](QPointF center) {
+        if (self && self->m_window)
+            self->view(side == Side::left ? Side::right : Side::left)->setCenter(center);
+    };
+    (side == Side::left ? m_leftImageView : m_rightImageView) = image;
+    (side == Side::left ? m_leftLabel : m_rightLabel) = caption;
+    return container;
+}
+
+std::optional<QString> CompareController::urlOf(Side side) const
+{
+    if (!m_session)
+        return std::nullopt;
+    return side == Side::left ? m_session->leftURL() : m_session->rightURL();
+}
+
+void CompareController::loadPair()
+{
+    if (!m_session || !m_window)
+        return;
+    ++m_generation;
+    updateFocusBorders();
+    refreshLabels();
+    for (const Side side : {Side::left, Side::right}) {
+        const std::optional<QString> url = urlOf(side);
+        QString& shown = side == Side::left ? m_leftShown : m_rightShown;
+        // A side that changes file is emptied at once, never showing the old file under the new name.
+        if (url.value_or(QString()) != shown) {
+            view(side)->setImage(std::nullopt);
+            view(side)->setFullImage({});
+            shown = url.value_or(QString());
+        }
+        if (url)
+            load(side, *url, PreviewImage::compareMaxPixelSize);
+    }
+    if (m_actualPixels)
+        loadFullImages();
+}
+
+void CompareController::loadFullImages()
+{
+    for (const Side side : {Side::left, Side::right}) {
+        if (const std::optional<QString> url = urlOf(side); url && view(side)->fullImage().isNull())
+            load(side, *url, 0);
+    }
+}
+
+void CompareController::load(Side side, const QString& url, int maxPixelSize)
+{
+    const quint64 generation = m_generation;
+    QPointer<CompareController> self(this);
+    m_workQueue.async([self, side, url, maxPixelSize, generation] {
+        std::optional<QImage> image = PreviewImage::decode(url, maxPixelSize);
+        MainThread::post([self, side, generation, maxPixelSize, image = std::move(image)] {
+            if (!self || self->m_generation != generation || !self->m_window)
+                return;
+            if (maxPixelSize > 0)
+                self->view(side)->setImage(image);
+            else if (self->m_actualPixels)
+                self->view(side)->setFullImage(image.value_or(QImage()));
+        });
+    });
+}
+
+QString CompareController::labelText(const std::optional<QString>& url) const
+{
+    if (!url)
+        return {};
+    QString text = FilePath::displayName(FilePath::fileNameOf(*url));
+    if (const int rating = ratingProvider ? ratingProvider(*url) : 0; rating >= 1)
+        text += QStringLiteral("  ") + QString(rating, QChar(0x2605));
+    return text;
+}
+
+void CompareController::refreshLabels()
+{
+    if (!m_session || !m_window)
+        return;
+    m_leftLabel->setText(labelText(m_session->leftURL()));
+    m_rightLabel->setText(labelText(m_session->rightURL()));
+}
+
+void CompareController::updateFocusBorders()
+{
+    if (!m_session || !m_window)
+        return;
+    const int width = CompareImageView::focusBorderWidth;
+    m_leftImageView->setBorderWidth(m_session->focusIsRight ? 0 : width);
+    m_rightImageView->setBorderWidth(m_session->focusIsRight ? width : 0);
+}
+
+void CompareController::sideClicked(Side side)
+{
+    if (m_session)
+        m_session->focusIsRight = side == Side::right;
+    updateFocusBorders();
+}
+
+void CompareController::toggleActualPixels()
+{
+    m_actualPixels = !m_actualPixels;
+    // Both sides go to the spot under the pointer, else to the middle.
+    QPointF spot(0.5, 0.5);
+    for (CompareImageView* side : {m_leftImageView.data(), m_rightImageView.data()}) {
+        if (const auto point = side->imagePointAt(side->mapFromGlobal(QCursor::pos())); point && side->underMouse())
+            spot = *point;
+    }
+    for (CompareImageView* side : {m_leftImageView.data(), m_rightImageView.data()}) {
+        side->setActualPixels(m_actualPixels);
+        side->setCenter(spot);
+        if (!m_actualPixels)
+            side->setFullImage({});
+    }
+    if (m_actualPixels)
+        loadFullImages();
+}
+
+bool CompareController::handleKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    switch (event->key()) {
+    case Qt::Key_Right:
+        if (m_session)
+            m_session->next();
+        loadPair();
+        return true;
+    case Qt::Key_Left:
+        if (m_session)
+            m_session->previous();
+        loadPair();
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    case Qt::Key_Z:
+        if (event->modifiers() & commands || !m_session || !m_window)
+            break;
+        toggleActualPixels();
+        return true;
+    default:
+        break;
+    }
+    static const bool positional = GridKeyMap::platformHasPositionalScanCodes();
+    const GridKeyMap::Action action =
+        GridKeyMap::action(event->key(), event->modifiers(), event->nativeScanCode(), positional);
+    if (action.command != GridKeyMap::Command::rate || !m_session)
+        return false;
+    const std::optional<QString> focused = m_session->focusedURL();
+    if (!focused)
+        return false;
+    if (onRatingKey)
+        onRatingKey(action.rating, *focused);
+    refreshLabels();
+    return true;
+}

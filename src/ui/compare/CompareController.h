@@ -1,0 +1,84 @@
+#pragma once
+
+#include "compare/CompareImageView.h"
+#include "compare/ComparePanel.h"
+#include "compare/CompareSession.h"
+
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QKeyEvent;
+class QWidget;
+class WorkQueue;
+
+// Shows the selected images two at a time, side by side: arrows step through
+// the pairs, a click picks the side that the number keys rate, Z looks at
+// both at 100 % on the same spot. Main thread only; images are decoded on the
+// work queue, and a result for any pair but the current one is dropped.
+class CompareController : public QObject {
+public:
+    static constexpr QSize panelSize{1200, 800};
+
+    // `owner`: the window the panel belongs to.
+    CompareController(WorkQueue& workQueue, QWidget* owner, QObject* parent = nullptr);
+    ~CompareController() override;
+
+    std::function<void(int rating, const QString& url)> onRatingKey;
+    std::function<int(const QString& url)> ratingProvider;
+    // The panel was shown or hidden (Escape, its close button, the command).
+    std::function<void()> onVisibilityChanged;
+
+    // Starts at the first pair of `urls` with the focus on the right; fewer than two do nothing.
+    void show(const QList<QString>& urls);
+    // Drops every result still on its way.
+    void hide();
+    bool isVisible() const;
+    // True when the key was used.
+    bool handleKey(QKeyEvent* event);
+    // The captions again, after a rating changed.
+    void refreshLabels();
+
+    const std::optional<CompareSession>& session() const { return m_session; }
+    ComparePanel* window() const { return m_window; }
+    CompareImageView* leftImageView() const { return m_leftImageView; }
+    CompareImageView* rightImageView() const { return m_rightImageView; }
+    QLabel* leftLabel() const { return m_leftLabel; }
+    QLabel* rightLabel() const { return m_rightLabel; }
+    quint64 generation() const { return m_generation; }
+    bool showsActualPixels() const { return m_actualPixels; }
+
+private:
+    enum class Side { left, right };
+
+    void ensureWindow();
+    QWidget* makeSide(Side side);
+    void loadPair();
+    // The full-size images of the pair, for 100 %.
+    void loadFullImages();
+    void load(Side side, const QString& url, int maxPixelSize);
+    QString labelText(const std::optional<QString>& url) const;
+    void updateFocusBorders();
+    void sideClicked(Side side);
+    void toggleActualPixels();
+    CompareImageView* view(Side side) const { return side == Side::left ? m_leftImageView : m_rightImageView; }
+    std::optional<QString> urlOf(Side side) const;
+
+    WorkQueue& m_workQueue;
+    QPointer<QWidget> m_owner;
+    std::optional<CompareSession> m_session;
+    QPointer<ComparePanel> m_window;
+    // Children of the panel, gone with it when the owner closes.
+    QPointer<CompareImageView> m_leftImageView;
+    QPointer<CompareImageView> m_rightImageView;
+    QPointer<QLabel> m_leftLabel;
+    QPointer<QLabel> m_rightLabel;
+    quint64 m_generation = 0;
+    bool m_actualPixels = false;
+    // The files the two sides show or are loading, so a reload keeps what is already right.
+    QString m_leftShown;
+    QString m_rightShown;
+};

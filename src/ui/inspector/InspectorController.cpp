@@ -1,0 +1,98 @@
+#include "inspector/InspectorController.h"
+
+#include "metadata/ImageMetadataReader.h"
+#include "platform/FilePath.h"
+#include "platform/MainThread.h"
+#include "platform/WorkQueue.h"
+
+#include <QFontDatabase>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+const QString untitled = QStringLiteral("文件信息");
+constexpr int textPointSize = 12;
+
+QString titleOf(const QString& url) { return FilePath::displayName(FilePath::fileNameOf(url)); }
+} // namespace
+
+InspectorController::InspectorController(WorkQueue& workQueue, QWidget* owner, QObject* parent)
+    : QObject(parent), m_workQueue(workQueue), m_owner(owner)
+{
+}
+
+InspectorController::~InspectorController() { delete m_panel.data(); }
+
+void InspectorController::ensurePanel()
+{
+    if (m_panel)
+        return;
+    // A tool window floats over its owner and closes to hidden.
+    auto* panel = new QWidget(m_owner, Qt::Tool);
+    // The grid keeps the keys, so the arrows and ratings go on while the panel follows.
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel->setWindowTitle(untitled);
+    panel->resize(panelSize);
+    auto* text = new QPlainTextEdit(panel);
+    text->setReadOnly(true);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text->setFrameShape(QFrame::NoFrame);
+    text->document()->setDocumentMargin(8);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(textPointSize);
+    font.setWeight(QFont::Normal);
+    text->setFont(font);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text);
+    m_textView = text;
+    m_panel = panel;
+}
+
+void InspectorController::showPanel()
+{
+    ensurePanel();
+    m_panel->show();
+    m_panel->raise();
+}
+
+void InspectorController::hidePanel()
+{
+    ++m_generation;
+    if (m_panel)
+        m_panel->hide();
+}
+
+bool InspectorController::isPanelVisible() const { return m_panel && m_panel->isVisible(); }
+
+QString InspectorController::text(const QString& url, int rating)
+{
+    QStringList lines;
+    for (const ImageMetadataReader::Field& field : ImageMetadataReader::read(url))
+        lines.append(field.label + QStringLiteral("：") + field.value);
+    lines.append(QStringLiteral("评分：")
+                 + (rating != 0 ? QString::number(rating) + QStringLiteral(" 星") : QStringLiteral("未评分")));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void InspectorController::update(const std::optional<QString>& url, int rating)
+{
+    if (!isPanelVisible())
+        return;
+    const quint64 generation = ++m_generation;
+    m_panel->setWindowTitle(url ? titleOf(*url) : untitled);
+    if (!url) {
+        m_textView->setPlainText(QStringLiteral("没有选中图片"));
+        return;
+    }
+    QPointer<InspectorController> self(this);
+    m_workQueue.async([self, url = *url, rating, generation] {
+        QString lines = text(url, rating);
+        MainThread::post([self, url, generation, lines = std::move(lines)] {
+            if (!self || self->m_generation != generation || !self->isPanelVisible())
+                return;
+            self->m_panel->setWindowTitle(titleOf(url));
+            self->m_textView->setPlainText(lines);
+        });
+    });
+}

@@ -1,0 +1,268 @@
+#include "compare/CompareController.h"
+
+#include "platform/WorkQueue.h"
+
+#include "TestSupport.h"
+#include "core/imageio/ImageFixtures.h"
+#include "ui/QueueGate.h"
+
+#include <QHash>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Five JPEGs p1.jpg … p5.jpg told apart by their widths (200 + 20 × n).
+class CompareControllerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QList<QString> m_urls;
+
+    static int widthOf(int n) { return 200 + 20 * n; }
+
+    struct Compare {
+        WorkQueue queue{QStringLiteral("test.compare"), WorkQueue::Kind::Serial};
+        QWidget owner;
+        CompareController controller{queue, &owner};
+        QHash<QString, int> ratings;
+        QList<QPair<int, QString>> rated;
+
+        Compare()
+        {
+            controller.ratingProvider = [this](const QString& url) { return ratings.value(url); };
+            controller.onRatingKey = [this](int rating, const QString& url) {
+                rated.append({rating, url});
+                ratings.insert(url, rating);
+            };
+        }
+        ~Compare() { queue.waitForDone(); }
+
+        void key(int key, Qt::KeyboardModifiers modifiers = {})
+        {
+            QTest::keyClick(controller.window()->windowHandle(), Qt::Key(key), modifiers);
+        }
+        QString pair() const
+        {
+            return controller.leftLabel()->text().section(QLatin1Char('.'), 0, 0).mid(1) + QLatin1Char('-')
+                 + controller.rightLabel()->text().section(QLatin1Char('.'), 0, 0).mid(1);
+        }
+        bool imagesShown() const
+        {
+            return !controller.leftImageView()->image().isNull() && !controller.rightImageView()->image().isNull();
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        for (int n = 1; n <= 5; ++n) {
+            const QString file = m_dir.filePath(QStringLiteral("p%1.jpg").arg(n));
+            QVERIFY(ImageFixtures::writeJpeg(file, ImageFixtures::quadrants(widthOf(n), 150)));
+            m_urls.append(file);
+        }
+    }
+
+    void opensOnTheFirstPairWithTheFocusRight()
+    {
+        Compare compare;
+        compare.controller.show(m_urls);
+        ComparePanel* panel = compare.controller.window();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->windowTitle(), QStringLiteral("并排对比（←/→ 切对 · 点击定焦点 · 1–5 给焦点图评分）"));
+        QCOMPARE(panel->size(), QSize(1200, 800));
+        QCOMPARE(compare.controller.leftImageView()->objectName(), QStringLiteral("compareLeft"));
+        QCOMPARE(compare.controller.rightImageView()->objectName(), QStringLiteral("compareRight"));
+        QCOMPARE(compare.controller.leftLabel()->font().pointSize(), 12);
+        QCOMPARE(compare.controller.leftImageView()->borderWidth(), 0);
+        QCOMPARE(compare.controller.rightImageView()->borderWidth(), 3);
+        // Side by side, halves of the window, 8 points from its edges.
+        const auto inPanel = [panel](QWidget* view) { return QRect(view->mapTo(panel, QPoint()), view->size()); };
+        const QRect left = inPanel(compare.controller.leftImageView());
+        const QRect right = inPanel(compare.controller.rightImageView());
+        QCOMPARE(left.topLeft(), QPoint(8, 8));
+        QCOMPARE(right.left(), 600 + 8);
+        QCOMPARE(right.width(), left.width());
+        QCOMPARE(right.right(), 1200 - 8 - 1);
+        QCOMPARE(inPanel(compare.controller.rightLabel()).bottom(), 800 - 8 - 1);
+
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
+        QCOMPARE(compare.controller.leftImageView()->image().width(), widthOf(1));
+        QCOMPARE(compare.controller.rightImageView()->image().width(), widthOf(2));
+    }
+
+    void arrowsStepThroughOverlappingPairs_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("keys"); // R right, L left
+        QTest::addColumn<QStringList>("pairs"); // after each key
+        QTest::newRow("five, right to the end and beyond")
+            << 5 << "RRRR" << QStringList{"2-3", "3-4", "4-5", "4-5"};
+        QTest::newRow("five, back to the start and beyond")
+            << 5 << "RRLLL" << QStringList{"2-3", "3-4", "2-3", "1-2", "1-2"};
+        QTest::newRow("two keep their pair") << 2 << "RLR" << QStringList{"1-2", "1-2", "1-2"};
+    }
+
+    void arrowsStepThroughOverlappingPairs()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, pairs);
+        Compare compare;
+        compare.controller.show(m_urls.mid(0, count));
+        QCOMPARE(compare.pair(), QStringLiteral("1-2"));
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const quint64 before = compare.controller.generation();
+            compare.key(keys[i] == QLatin1Char('R') ? Qt::Key_Right : Qt::Key_Left);
+            QCOMPARE(compare.pair(), pairs[i]);
+            QVERIFY(compare.controller.generation() > before); // loaded again, at the ends too
+            QVERIFY(compare.controller.rightImageView()->borderWidth() == 3);
+        }
+    }
+
+    // Decodes run only after every key was pressed: a result of any pair but
+    // the last, or one that arrives after Escape, must never appear.
+    void lateImagesAreDropped_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("left"); // the image expected on the left, 0 for none
+        QTest::addColumn<int>("right");
+        QTest::newRow("none") << QList<int>{} << 1 << 2;
+        QTest::newRow("quick rights") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << 4 << 5;
+        QTest::newRow("escape") << QList<int>{Qt::Key_Escape} << 0 << 0;
+        QTest::newRow("right then escape") << QList<int>{Qt::Key_Right, Qt::Key_Escape} << 0 << 0;
+    }
+
+    void lateImagesAreDropped()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, left);
+        QFETCH(int, right);
+        Compare compare;
+        QueueGate gate(compare.queue);
+        compare.controller.show(m_urls);
+        for (int key : keys)
+            compare.key(key);
+        gate.open();
+        QCoreApplication::processEvents();
+        const QImage& leftImage = compare.controller.leftImageView()->image();
+        const QImage& rightImage = compare.controller.rightImageView()->image();
+        QCOMPARE(leftImage.isNull() ? 0 : (leftImage.width() - 200) / 20, left);
+        QCOMPARE(rightImage.isNull() ? 0 : (rightImage.width() - 200) / 20, right);
+        QCOMPARE(compare.controller.window()->isVisible(), left != 0);
+    }
+
+    void numberKeysRateTheFocusedImage()
+    {
+        Compare compare;
+        compare.controller.show(m_urls);
+        compare.key(Qt::Key_3);
+        QCOMPARE(compare.rated, (QList<QPair<int, QString>>{{3, m_urls[1]}}));
+        QCOMPARE(compare.controller.rightLabel()->text(), QStringLiteral("p2.jpg  ★★★"));
+
+        compare.ratings.insert(m_urls[0], 4);
+        compare.controller.refreshLabels();
+        QCOMPARE(compare.controller.leftLabel()->text(), QStringLiteral("p1.jpg  ★★★★"));
+        CompareImageView* leftView = compare.controller.leftImageView();
+        QTest::mouseClick(leftView, Qt::LeftButton, {}, leftView->rect().center());
+        QCOMPARE(leftView->borderWidth(), 3);
+        QCOMPARE(compare.controller.rightImageView()->borderWidth(), 0);
+        compare.key(Qt::Key_0);
+        QCOMPARE(compare.rated.last(), (QPair<int, QString>{0, m_urls[0]}));
+        QCOMPARE(compare.controller.leftLabel()->text(), QStringLiteral("p1.jpg"));
+
+        // The focus stays on its side as the pairs move.
+        compare.key(Qt::Key_Right);
+        compare.key(Qt::Key_5);
+        QCOMPARE(compare.rated.last(), (QPair<int, QString>{5, m_urls[1]}));
+        QCOMPARE(compare.controller.leftLabel()->text(), QStringLiteral("p2.jpg  ★★★★★"));
+    }
+
+    void otherKeysDoNotRate_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("keypad 3") << int(Qt::Key_3) << int(Qt::KeypadModifier);
+        QTest::newRow("ctrl 3") << int(Qt::Key_3) << int(Qt::ControlModifier);
+        QTest::newRow("6") << int(Qt::Key_6) << 0;
+        QTest::newRow("a letter") << int(Qt::Key_A) << 0;
+    }
+
+    void otherKeysDoNotRate()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Compare compare;
+        compare.controller.show(m_urls);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QStringLiteral("3"));
+        QVERIFY(!compare.controller.handleKey(&press));
+        compare.key(key, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(compare.rated.isEmpty());
+        QCOMPARE(compare.controller.rightLabel()->text(), QStringLiteral("p2.jpg"));
+    }
+
+    void hidingKeepsTheSessionAndShowStartsAgain()
+    {
+        Compare compare;
+        compare.controller.show(m_urls);
+        compare.key(Qt::Key_Right);
+        CompareImageView* leftView = compare.controller.leftImageView();
+        QTest::mouseClick(leftView, Qt::LeftButton, {}, leftView->rect().center());
+        compare.key(Qt::Key_Escape);
+        QVERIFY(!compare.controller.window()->isVisible());
+        QCOMPARE(compare.controller.session()->leftIndex, 1);
+        compare.controller.show(m_urls.mid(2));
+        QCOMPARE(compare.pair(), QStringLiteral("3-4"));
+        QVERIFY(compare.controller.session()->focusIsRight);
+        QCOMPARE(compare.controller.rightImageView()->borderWidth(), 3);
+    }
+
+    // Z shows both sides at 100 % on the same spot; dragging one drags both.
+    void actualPixelsKeepBothSidesOnTheSameSpot()
+    {
+        QTemporaryDir dir;
+        QList<QString> large;
+        for (const char* name : {"big1.jpg", "big2.jpg"}) {
+            large.append(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(ImageFixtures::writeJpeg(large.last(), ImageFixtures::quadrants(3000, 2000)));
+        }
+        Compare compare;
+        compare.controller.show(large);
+        CompareImageView* leftView = compare.controller.leftImageView();
+        CompareImageView* rightView = compare.controller.rightImageView();
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
+        QCOMPARE(leftView->image().size(), QSize(1600, 1067));
+
+        compare.key(Qt::Key_Z);
+        QVERIFY(QTest::qWaitFor([&] { return !leftView->fullImage().isNull() && !rightView->fullImage().isNull(); }));
+        QCOMPARE(leftView->fullImage().size(), QSize(3000, 2000));
+        QVERIFY(leftView->showsActualPixels() && rightView->showsActualPixels());
+        QCOMPARE(leftView->center(), QPointF(0.5, 0.5));
+        // One image pixel per screen pixel: 150 pixels right of the middle is 150 / 3000 further.
+        const QPoint middle = leftView->rect().center();
+        const QPointF spot = *leftView->imagePointAt(middle + QPoint(150, 0));
+        QVERIFY(qAbs(spot.x() - leftView->imagePointAt(middle)->x() - 0.05) < 0.001);
+
+        QTest::mousePress(leftView, Qt::LeftButton, {}, middle);
+        QTest::mouseMove(leftView, middle + QPoint(-300, -100));
+        QTest::mouseRelease(leftView, Qt::LeftButton, {}, middle + QPoint(-300, -100));
+        QCOMPARE(leftView->center(), QPointF(0.6, 0.55));
+        QCOMPARE(rightView->center(), leftView->center());
+        QCOMPARE(rightView->borderWidth(), 3); // a drag is not a click
+
+        // The top-left corner is as far as a drag goes.
+        QTest::mousePress(rightView, Qt::LeftButton, {}, middle);
+        QTest::mouseMove(rightView, middle + QPoint(4000, 4000));
+        QTest::mouseRelease(rightView, Qt::LeftButton, {}, middle + QPoint(4000, 4000));
+        const QPoint corner(CompareImageView::focusBorderWidth, CompareImageView::focusBorderWidth);
+        QVERIFY(leftView->imagePointAt(corner)->manhattanLength() < 0.001);
+
+        // Back to fitting; the big images are let go.
+        compare.key(Qt::Key_Z);
+        QVERIFY(!leftView->showsActualPixels());
+        QVERIFY(leftView->fullImage().isNull());
+        const QPointF fitted = *leftView->imagePointAt(leftView->rect().center());
+        QVERIFY(qAbs(fitted.x() - 0.5) < 0.01 && qAbs(fitted.y() - 0.5) < 0.01);
+    }
+};
+
+QTEST_MAIN(CompareControllerTest)
+#include "tst_comparecontroller.moc"
