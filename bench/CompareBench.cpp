@@ -2,7 +2,7 @@
 #include "BenchCommand.h"
 #include "BenchSupport.h"
 
-#include "imageio/PreviewImage.h"
+#include "imageio/ScreenImage.h"
 
 #include <cstdio>
 
@@ -20,9 +20,10 @@ int compareCommand(const QStringList& arguments)
         return 2;
     }
     const QStringList files = BenchSupport::imageFiles(args.first());
-    const int maxPixelSize = full ? 0 : PreviewImage::compareMaxPixelSize;
     BenchSupport::runImages(files, threads, [&](qsizetype i) {
-        return PreviewImage::decode(files[i], maxPixelSize).has_value();
+        return (full ? ScreenImage::fullSize(files[i])
+                     : ScreenImage::fromFullImage(files[i], ScreenImage::compareMaxPixelSize))
+            .has_value();
     });
     return 0;
 }

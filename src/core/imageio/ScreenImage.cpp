@@ -7,6 +7,7 @@
 #include "imageio/RawCodec.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -80,13 +81,15 @@ std::optional<QImage> decode(const QString& path, QSize target)
 
 std::optional<QImage> fullSize(const QString& path)
 {
+    return fromFullImage(path, std::numeric_limits<int>::max());
+}
+
+std::optional<QImage> fromFullImage(const QString& path, int maxPixelSize)
+{
     const std::optional<ImageSource> source = ImageSource::open(path);
     if (!source)
         return std::nullopt;
-    const std::optional<QSize> size = uprightSize(*source);
-    if (!size)
-        return std::nullopt;
-    std::optional<QImage> image = source->thumbnail(std::max(size->width(), size->height()));
+    std::optional<QImage> image = source->thumbnail(maxPixelSize);
     if (!image || image->isNull())
         return std::nullopt;
     return image;

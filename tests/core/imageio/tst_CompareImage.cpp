@@ -1,4 +1,4 @@
-#include "imageio/PreviewImage.h"
+#include "imageio/ScreenImage.h"
 
 #include "TestSupport.h"
 #include "core/imageio/ImageFixtures.h"
@@ -6,9 +6,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// A compare side's decode: bounded by the long side, or at full size (0).
+std::optional<QImage> compareImage(const QString& path, int maxPixelSize)
+{
+    return maxPixelSize > 0 ? ScreenImage::fromFullImage(path, maxPixelSize) : ScreenImage::fullSize(path);
+}
+
+} // namespace
+
 // The compare window's decodes, on the shared camera files: upright, bounded
 // by the long side, or at full size.
-class PreviewImageTest : public QObject {
+class CompareImageTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -17,13 +27,13 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("maxPixelSize");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("phone JPEG, preview") << "apple_iphone6.jpg" << PreviewImage::compareMaxPixelSize << QSize(1600, 1200);
+        QTest::newRow("phone JPEG, preview") << "apple_iphone6.jpg" << ScreenImage::compareMaxPixelSize << QSize(1600, 1200);
         QTest::newRow("phone JPEG, full size") << "apple_iphone6.jpg" << 0 << QSize(3264, 2448);
-        QTest::newRow("turned by its tag, preview") << "canon_sx60hs_orient6.jpg" << PreviewImage::compareMaxPixelSize
+        QTest::newRow("turned by its tag, preview") << "canon_sx60hs_orient6.jpg" << ScreenImage::compareMaxPixelSize
                                                     << QSize(1200, 1600);
         QTest::newRow("turned by its tag, full size") << "canon_sx60hs_orient6.jpg" << 0 << QSize(1536, 2048);
         QTest::newRow("smaller than the limit is not enlarged") << "orientation_landscape_6.jpg"
-                                                                << PreviewImage::compareMaxPixelSize << QSize(600, 450);
+                                                                << ScreenImage::compareMaxPixelSize << QSize(600, 450);
     }
 
     void decodesUprightWithinTheLimit()
@@ -32,7 +42,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(int, maxPixelSize);
         QFETCH(QSize, size);
-        const std::optional<QImage> image = PreviewImage::decode(TestSupport::corpusFile(file), maxPixelSize);
+        const std::optional<QImage> image = compareImage(TestSupport::corpusFile(file), maxPixelSize);
         QVERIFY(image);
         QCOMPARE(image->size(), size);
     }
@@ -42,7 +52,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("q.jpg"));
         QVERIFY(ImageFixtures::writeJpeg(file, ImageFixtures::quadrants(2400, 1200)));
-        const std::optional<QImage> image = PreviewImage::decode(file, PreviewImage::compareMaxPixelSize);
+        const std::optional<QImage> image = compareImage(file, ScreenImage::compareMaxPixelSize);
         QVERIFY(image);
         QCOMPARE(image->size(), QSize(1600, 800));
         QCOMPARE(ImageFixtures::colourName(image->pixel(10, 10)), QStringLiteral("red"));
@@ -54,11 +64,11 @@ private slots:
         QTemporaryDir dir;
         const QString text = dir.filePath(QStringLiteral("text.jpg"));
         QVERIFY(TestSupport::writeFile(text, "not a picture"));
-        QVERIFY(!PreviewImage::decode(text, PreviewImage::compareMaxPixelSize));
-        QVERIFY(!PreviewImage::decode(dir.filePath(QStringLiteral("gone.jpg")), 0));
-        QVERIFY(!PreviewImage::decode(dir.path(), 0));
+        QVERIFY(!compareImage(text, ScreenImage::compareMaxPixelSize));
+        QVERIFY(!compareImage(dir.filePath(QStringLiteral("gone.jpg")), 0));
+        QVERIFY(!compareImage(dir.path(), 0));
     }
 };
 
-QTEST_GUILESS_MAIN(PreviewImageTest)
-#include "tst_PreviewImage.moc"
+QTEST_GUILESS_MAIN(CompareImageTest)
+#include "tst_CompareImage.moc"
