@@ -212,8 +212,8 @@ void GridCollectionView::paintEvent(QPaintEvent* event)
     if (m_bandRect) {
         const QPalette& palette = viewport()->palette();
         const QRect band = m_bandRect->translated(0, -scrollOffset());
-        painter.setPen(GridColors::withAlpha(GridColors::accent(palette), 0.5));
-        painter.setBrush(GridColors::withAlpha(GridColors::accent(palette), 0.12));
+        painter.setPen(GridColors::faded(GridColors::accent(palette), 0.5));
+        painter.setBrush(GridColors::faded(GridColors::accent(palette), 0.12));
         painter.drawRect(band.adjusted(0, 0, -1, -1));
     }
 }
