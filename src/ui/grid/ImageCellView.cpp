@@ -158,10 +158,17 @@ void ImageCellView::paint(QPainter& painter)
         painter.drawPixmap(thumb.topLeft(), renderedThumbnail(thumb.size(), dpr, background));
         painter.setOpacity(1);
     }
-    painter.drawPixmap(thumb.topLeft(),
-                       GridPixmaps::roundedRect(thumb.size(), thumbnailRadius, Qt::transparent,
-                                                m_showsSelection ? GridColors::accent(palette) : GridColors::thumbnailBorder(palette),
-                                                m_showsSelection ? 2 : 1, dpr));
+    if (m_showsSelection) {
+        // Two points wide inside the square, and one past it onto the plate of
+        // the same colour, so the ring hides the picture's softened corners
+        // instead of leaving a seam beside them.
+        const QRect ring = thumb.adjusted(-1, -1, 1, 1);
+        painter.drawPixmap(ring.topLeft(), GridPixmaps::roundedRect(ring.size(), thumbnailRadius + 1, Qt::transparent,
+                                                                    GridColors::accent(palette), 3, dpr));
+    } else {
+        painter.drawPixmap(thumb.topLeft(), GridPixmaps::roundedRect(thumb.size(), thumbnailRadius, Qt::transparent,
+                                                                     GridColors::thumbnailBorder(palette), 1, dpr));
+    }
 
     static const QFont labelFont = pixelFont(m_host->font(), 11);
     const QRect label = labelRect();
