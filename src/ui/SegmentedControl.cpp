@@ -38,5 +38,12 @@ void SegmentedControl::setSelectedSegment(int segment, const QString& mark)
         button->setAccessibleName(m_labels[i]);
         if (selected)
             button->setChecked(true);
+        // The selected segment is filled with the accent, as the selection is everywhere else.
+        QPalette colors; // only the roles set here; the rest follow the window's palette
+        if (selected) {
+            colors.setColor(QPalette::Button, palette().color(QPalette::Highlight));
+            colors.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
+        }
+        button->setPalette(colors);
     }
 }

@@ -61,6 +61,9 @@ private slots:
         QCOMPARE(buttons[0]->text(), QStringLiteral("名称 ▲"));
         QCOMPARE(buttons[1]->text(), QStringLiteral("日期"));
         QVERIFY(buttons[0]->isChecked());
+        // Filled with the accent, so it stands out in light and dark alike.
+        QCOMPARE(buttons[0]->palette().color(QPalette::Button), segments.palette().color(QPalette::Highlight));
+        QCOMPARE(buttons[1]->palette().color(QPalette::Button), segments.palette().color(QPalette::Button));
     }
 };
 
