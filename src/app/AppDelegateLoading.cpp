@@ -170,6 +170,9 @@ void AppDelegate::openFolderPanel()
     auto* panel = new QFileDialog(m_window, QStringLiteral("打开文件夹…"));
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
+    // It starts where the user is: in the open folder.
+    if (m_currentDirectory)
+        panel->setDirectoryUrl(FilePath::toURL(*m_currentDirectory));
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<AppDelegate> self(this);

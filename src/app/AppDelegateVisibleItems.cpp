@@ -152,7 +152,8 @@ void AppDelegate::sortByCaptureDate() { pickSortKey(SortKey::captureDate); }
 void AppDelegate::setSortSegment()
 {
     if (m_sortSegment)
-        m_sortSegment->setSelectedSegment(SortKeys::rawValue(m_sortKey));
+        m_sortSegment->setSelectedSegment(SortKeys::rawValue(m_sortKey),
+                                          m_sortAscending ? QStringLiteral("▲") : QStringLiteral("▼"));
 }
 
 void AppDelegate::resort()

@@ -7,17 +7,32 @@
 #include "MainWindow.h"
 #include "SearchField.h"
 #include "SegmentedControl.h"
+#include "SystemColors.h"
 #include "grid/GridCollectionView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
 const QString geometryKey = QStringLiteral("LumettaMainWindow");
+
+// LUMETTA_APPEARANCE=dark or light picks the appearance where the desktop
+// offers none to follow (a bare X server, a session without a platform theme).
+void applyAppearance()
+{
+    const QString appearance = qEnvironmentVariable("LUMETTA_APPEARANCE");
+    if (appearance != QLatin1String("dark") && appearance != QLatin1String("light"))
+        return;
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(appearance == QLatin1String("dark") ? SystemColors::darkPalette()
+                                                                 : QApplication::style()->standardPalette());
+}
 } // namespace
 
 void AppDelegate::buildToolbar()
@@ -32,7 +47,7 @@ void AppDelegate::buildToolbar()
     QPointer<AppDelegate> self(this);
     connect(toolbar->openButton(), &QToolButton::clicked, m_actions->openFolder, &QAction::trigger);
     connect(m_exportButton, &QToolButton::clicked, m_actions->exportSelection, &QAction::trigger);
-    m_sortSegment->setSelectedSegment(SortKeys::rawValue(m_sortKey));
+    setSortSegment();
     m_sortSegment->onChanged = [self](int segment) {
         if (self)
             self->sortSegmentChanged(segment);
@@ -66,6 +81,7 @@ void AppDelegate::buildToolbar()
 
 void AppDelegate::buildWindow()
 {
+    applyAppearance();
     m_window = new MainWindow;
     m_actions = new CommandActions(m_window);
     m_window->resize(1280, 820);

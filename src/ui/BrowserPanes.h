@@ -21,7 +21,13 @@ public:
     QLabel* emptyLabel() const { return m_emptyLabel; }
     QLabel* footerLabel() const { return m_footerLabel; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void applyLabelColors();
+
     QSplitter* m_splitView;
     QWidget* m_sidebarContainer;
     QWidget* m_gridPane;

@@ -15,11 +15,11 @@ std::optional<QString> DropView::targetDirectory(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
         return std::nullopt;
+    // Only file URLs are read: a web link riding along with a folder is ignored.
     QStringList paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) // every object must be a file URL
-            return std::nullopt;
-        paths.append(FilePath::fromURL(url));
+        if (url.isLocalFile())
+            paths.append(FilePath::fromURL(url));
     }
     for (const QString& path : paths) {
         if (FileStatus::isDirectoryAt(path))

@@ -2,41 +2,56 @@
 
 #include "SearchField.h"
 #include "SegmentedControl.h"
+#include "ToolbarIcons.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// A toolbar control with its label underneath.
-QWidget* labelled(QWidget* control, const QString& label)
+constexpr int controlRowHeight = 28;
+constexpr int captionPixels = 11;
+
+// A toolbar item: its control centred in a row of one height for all items,
+// its caption underneath in one size, so controls and captions line up across
+// the toolbar. The control's accessible name is the caption.
+QWidget* labelled(QWidget* control, const QString& caption)
 {
+    control->setAccessibleName(caption);
     auto* item = new QWidget;
     auto* layout = new QVBoxLayout(item);
-    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setContentsMargins(6, 2, 6, 2);
     layout->setSpacing(2);
-    layout->addWidget(control, 0, Qt::AlignHCenter);
-    auto* caption = new QLabel(label);
-    QFont font = caption->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    caption->setFont(font);
-    layout->addWidget(caption, 0, Qt::AlignHCenter);
+    auto* row = new QWidget;
+    row->setFixedHeight(controlRowHeight);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(control, 0, Qt::AlignCenter);
+    layout->addWidget(row);
+    auto* label = new QLabel(caption);
+    QFont font = label->font();
+    font.setPixelSize(captionPixels);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(label);
     return item;
 }
 
-QToolButton* symbolButton(QStyle::StandardPixmap symbol, const QString& label, const QString& tooltip)
+QToolButton* symbolButton(const QIcon& symbol, const QString& label, const QString& tooltip)
 {
     auto* button = new QToolButton;
-    button->setIcon(QApplication::style()->standardIcon(symbol));
+    button->setIcon(symbol);
+    button->setIconSize(QSize(ToolbarIcons::size, ToolbarIcons::size));
     button->setText(label);
-    button->setAccessibleName(label);
     button->setToolTip(tooltip);
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAccessibleDescription(tooltip);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setAutoRaise(true);
+    button->setFixedSize(36, controlRowHeight);
     return button;
 }
 
@@ -58,8 +73,8 @@ QWidget* fixedSpace()
 
 MainToolbar::MainToolbar(QWidget* parent)
     : QToolBar(QStringLiteral("MainToolbar"), parent)
-    , m_openButton(symbolButton(QStyle::SP_DirOpenIcon, QStringLiteral("打开"), QStringLiteral("选择要浏览的文件夹 (⌘O)")))
-    , m_exportButton(symbolButton(QStyle::SP_DialogSaveButton, QStringLiteral("导出"),
+    , m_openButton(symbolButton(ToolbarIcons::folder(), QStringLiteral("打开"), QStringLiteral("选择要浏览的文件夹 (⌘O)")))
+    , m_exportButton(symbolButton(ToolbarIcons::exportToFolder(), QStringLiteral("导出"),
                                   QStringLiteral("把选中的图片复制到目标文件夹 (⌘E)")))
     , m_sortSegment(new SegmentedControl({QStringLiteral("名称"), QStringLiteral("日期"), QStringLiteral("拍摄日期")}))
     , m_filterPopup(new QComboBox)
@@ -70,12 +85,12 @@ MainToolbar::MainToolbar(QWidget* parent)
     setMovable(false);
     setFloatable(false);
     toggleViewAction()->setEnabled(false); // no customisation
-    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
 
     m_exportButton->setEnabled(false); // the footer update enables it
 
     m_filterPopup->setFixedSize(110, 24);
     m_filterPopup->setToolTip(QStringLiteral("按文件后缀筛选（忽略大小写）"));
+    m_filterPopup->setAccessibleDescription(m_filterPopup->toolTip());
 
     m_sizeSlider->setRange(0, 4);
     m_sizeSlider->setPageStep(1);
@@ -86,17 +101,18 @@ MainToolbar::MainToolbar(QWidget* parent)
     m_searchField->setFixedSize(180, 24);
     m_searchField->setPlaceholderText(QStringLiteral("搜索文件名/路径/rating:5"));
     m_searchField->setToolTip(QStringLiteral("搜索文件名/路径/rating:5"));
+    m_searchField->setAccessibleDescription(m_searchField->toolTip());
     m_searchField->setClearButtonEnabled(true);
 
     addWidget(flexibleSpace());
-    addWidget(m_openButton);
+    addWidget(labelled(m_openButton, QStringLiteral("打开")));
     addWidget(fixedSpace());
     addWidget(labelled(m_sortSegment, QStringLiteral("排序")));
     addWidget(labelled(m_filterPopup, QStringLiteral("筛选")));
     addWidget(labelled(m_sizeSlider, QStringLiteral("大小")));
     addWidget(labelled(m_searchField, QStringLiteral("搜索")));
     addWidget(flexibleSpace());
-    addWidget(m_exportButton);
+    addWidget(labelled(m_exportButton, QStringLiteral("导出")));
 
     keepKeyboardOff(m_openButton);
     keepKeyboardOff(m_exportButton);

@@ -12,12 +12,14 @@ public:
     SegmentedControl(const QStringList& labels, QWidget* parent = nullptr);
 
     int selectedSegment() const;
-    // Changes the selection without calling onChanged.
-    void setSelectedSegment(int segment);
+    // Changes the selection without calling onChanged. A non-empty `mark`
+    // follows the selected segment's label (the sort direction, say).
+    void setSelectedSegment(int segment, const QString& mark = {});
 
     // Called when the user clicks a segment, also the one already selected.
     std::function<void(int segment)> onChanged;
 
 private:
     QButtonGroup* m_group;
+    QStringList m_labels;
 };

@@ -506,6 +506,14 @@ private slots:
         panel->selectFile(folder);
         panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
         waitForLoad(delegate, folder, 1);
+        // The next panel starts in the open folder.
+        delegate.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
+        QTest::keyClick(delegate.window(), Qt::Key_O, Qt::ControlModifier);
+        QTRY_VERIFY(WindowSupport::visible<QFileDialog>(delegate.window()));
+        auto* again = WindowSupport::visible<QFileDialog>(delegate.window());
+        QCOMPARE(again->directory().absolutePath(), QDir(folder).absolutePath());
+        again->reject();
     }
 
     void quitGuard()

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "WindowSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -87,6 +89,63 @@ private slots:
 
     void init() { settings().clear(); }
     void cleanup() { m_delegate.reset(); }
+
+    void screenReadersSeeTheCells()
+    {
+        AppDelegate& delegate = open(0);
+        QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+        GridCollectionView* grid = delegate.collectionView();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QTRY_COMPARE(list->childCount(), 10);
+        for (int i = 0; i < 10; ++i) {
+            QAccessibleInterface* cell = list->child(i);
+            QVERIFY(cell);
+            QCOMPARE(cell->role(), QAccessible::ListItem);
+            QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("img%1.jpg").arg(i));
+            QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("未评分"));
+            QVERIFY(!cell->state().selected);
+            QCOMPARE(cell->parent(), list);
+            QCOMPARE(list->indexOfChild(cell), i);
+        }
+
+        // A click selects the cell under it, a number key rates it: both reach the reader.
+        const GridIndexPath third = *delegate.indexMap().indexPath(3);
+        const QPoint centre = grid->visualRect(third).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        QAccessibleInterface* clicked = list->child(3);
+        QVERIFY(clicked->state().selected);
+        QVERIFY(!list->child(2)->state().selected);
+        QCOMPARE(list->childAt(grid->viewport()->mapToGlobal(centre).x(), grid->viewport()->mapToGlobal(centre).y()),
+                 clicked);
+        QTest::keyClick(grid, Qt::Key_3);
+        QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img3.jpg")), 3);
+        QCOMPARE(list->child(3)->text(QAccessible::Value), QStringLiteral("3 星"));
+        QCOMPARE(list->child(3)->text(QAccessible::Description), QStringLiteral("3 星"));
+        QTest::keyClick(grid, Qt::Key_0);
+        QCOMPARE(list->child(3)->text(QAccessible::Value), QStringLiteral("未评分"));
+    }
+
+    void theSortSegmentShowsTheDirection()
+    {
+        AppDelegate& delegate = open(0);
+        const auto segment = [&delegate](const QString& accessibleName) {
+            for (QToolButton* button : delegate.window()->findChildren<QToolButton*>()) {
+                if (button->accessibleName() == accessibleName)
+                    return button;
+            }
+            qFatal("no such segment");
+        };
+        const QList<QToolButton*> segments{segment(QStringLiteral("名称")), segment(QStringLiteral("日期"))};
+        QCOMPARE(segments[0]->text(), QStringLiteral("名称 ▲"));
+        QTest::mouseClick(segments[0], Qt::LeftButton);
+        QVERIFY(!delegate.sortAscending());
+        QCOMPARE(segments[0]->text(), QStringLiteral("名称 ▼"));
+        QTest::mouseClick(segments[1], Qt::LeftButton);
+        QCOMPARE(segments[0]->text(), QStringLiteral("名称"));
+        QCOMPARE(segments[1]->text(), QStringLiteral("日期 ▲"));
+    }
 
     void headerHeightsFollowTheSortKey()
     {

@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("no extension with a folder") << QStringList{"A/README", "B"} << "B";
         QTest::newRow("a folder that is gone") << QStringList{"Gone"} << "";
         QTest::newRow("a web link") << QStringList{"http:"} << "";
+        QTest::newRow("a web link and a folder: the folder") << QStringList{"http:", "A"} << "A";
+        QTest::newRow("a web link and an image: its folder") << QStringList{"http:", "A/x.jpg"} << "A";
         // Names that are not UTF-8 come as percent-encoded bytes.
         QTest::newRow("a folder not UTF-8") << QStringList{FilePath::fromNative("D\xe9")} << FilePath::fromNative("D\xe9");
         QTest::newRow("an image not UTF-8") << QStringList{FilePath::fromNative("D\xe9/caf\xe8.jpg")}

@@ -1,11 +1,13 @@
 #include "GridCollectionView.h"
 
+#include "GridAccessible.h"
 #include "GridColors.h"
 #include "GridDataSource.h"
 #include "GridKeyMap.h"
 #include "ImageCell.h"
 #include "SectionHeaderView.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +18,7 @@
 GridCollectionView::GridCollectionView(QWidget* parent)
     : QAbstractScrollArea(parent)
 {
+    GridAccessible::install();
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -212,8 +215,8 @@ void GridCollectionView::paintEvent(QPaintEvent* event)
     if (m_bandRect) {
         const QPalette& palette = viewport()->palette();
         const QRect band = m_bandRect->translated(0, -scrollOffset());
-        painter.setPen(GridColors::withAlpha(GridColors::accent(palette), 0.5));
-        painter.setBrush(GridColors::withAlpha(GridColors::accent(palette), 0.12));
+        painter.setPen(GridColors::faded(GridColors::accent(palette), 0.5));
+        painter.setBrush(GridColors::faded(GridColors::accent(palette), 0.12));
         painter.drawRect(band.adjusted(0, 0, -1, -1));
     }
 }
@@ -230,6 +233,10 @@ void GridCollectionView::setSelection(QSet<GridIndexPath> selection)
     m_selection = std::move(selection);
     for (auto it = m_visibleCells.cbegin(); it != m_visibleCells.cend(); ++it)
         it.value()->setSelected(m_selection.contains(it.key()));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::SelectionWithin);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void GridCollectionView::setSelectedIndexPaths(const QList<GridIndexPath>& paths)
@@ -283,6 +290,13 @@ QRect GridCollectionView::visualRect(const GridIndexPath& path) const
 }
 
 ImageCell* GridCollectionView::visibleCell(const GridIndexPath& path) const { return m_visibleCells.value(path); }
+
+QList<GridIndexPath> GridCollectionView::visibleIndexPaths() const
+{
+    QList<GridIndexPath> paths = m_visibleCells.keys();
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 int GridCollectionView::itemsPerPage() const
 {

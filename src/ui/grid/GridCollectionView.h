@@ -63,6 +63,7 @@ public:
     std::optional<GridIndexPath> indexPathAt(QPoint viewportPoint) const;
     QRect visualRect(const GridIndexPath& path) const; // viewport coordinates
     ImageCell* visibleCell(const GridIndexPath& path) const;
+    QList<GridIndexPath> visibleIndexPaths() const; // grid order
     const GridFlowLayout& flowLayout() const { return m_layout; }
 
 protected:

@@ -1,26 +1,24 @@
 #pragma once
 
-#include <QColor>
-#include <QPalette>
+#include "SystemColors.h"
 
-// The grid's named colours, resolved from the widget palette at paint time so
-// light and dark palettes (and a change between them) need no extra work.
+// The grid's colours, from the desktop's named colours.
 namespace GridColors {
 
-inline QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
+using SystemColors::faded;
 
-inline QColor windowBackground(const QPalette& palette) { return palette.color(QPalette::Window); }
-inline QColor label(const QPalette& palette) { return palette.color(QPalette::WindowText); }
-inline QColor secondaryLabel(const QPalette& palette) { return withAlpha(label(palette), 0.55); }
-inline QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
-inline QColor selectedContentBackground(const QPalette& palette) { return accent(palette); }
+inline QColor windowBackground(const QPalette& palette) { return SystemColors::windowBackground(palette); }
+inline QColor label(const QPalette& palette) { return SystemColors::label(palette); }
+inline QColor secondaryLabel(const QPalette& palette) { return SystemColors::secondaryLabel(palette); }
+inline QColor accent(const QPalette& palette) { return SystemColors::controlAccent(palette); }
+inline QColor selectedContentBackground(const QPalette& palette) { return SystemColors::selectedContentBackground(palette); }
+inline QColor selectedLabel(const QPalette& palette) { return SystemColors::selectedContentText(palette); }
 
-// An empty thumbnail square: a faint wash of the text colour.
-inline QColor placeholder(const QPalette& palette) { return withAlpha(label(palette), 0.25); }
-inline QColor thumbnailBorder(const QPalette& palette) { return withAlpha(label(palette), 0.6); }
+// An empty thumbnail square, loading or unreadable.
+inline QColor placeholder(const QPalette& palette) { return faded(SystemColors::quaternaryLabel(palette), 0.5); }
+// A hairline around every thumbnail, so pale pictures keep their edge.
+inline QColor thumbnailBorder(const QPalette& palette) { return faded(SystemColors::separator(palette), 0.6); }
+// The mark on the square of a file that could not be read.
+inline QColor brokenMark(const QPalette& palette) { return SystemColors::tertiaryLabel(palette); }
 
 } // namespace GridColors

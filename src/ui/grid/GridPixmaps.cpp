@@ -1,7 +1,5 @@
 #include "GridPixmaps.h"
 
-#include "ImageCellView.h"
-
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
@@ -18,6 +16,21 @@ QPixmap blank(QSize size, qreal devicePixelRatio)
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     return pixmap;
+}
+
+// A five-pointed star filling `box`, point up.
+QPolygonF starShape(const QRectF& box)
+{
+    const QPointF centre = box.center() + QPointF(0, box.height() * 0.04);
+    const qreal outer = box.width() / 2;
+    const qreal inner = outer * 0.42;
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal angle = -M_PI / 2 + i * M_PI / 5;
+        const qreal radius = i % 2 == 0 ? outer : inner;
+        star << centre + QPointF(std::cos(angle) * radius, std::sin(angle) * radius);
+    }
+    return star;
 }
 
 } // namespace
@@ -43,28 +56,74 @@ QPixmap roundedRect(QSize size, qreal radius, const QColor& fill, const QColor& 
     const QRectF rect = QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset);
     painter.setBrush(fill.alpha() == 0 ? QBrush(Qt::NoBrush) : QBrush(fill));
     painter.setPen(stroke.alpha() == 0 ? QPen(Qt::NoPen) : QPen(stroke, strokeWidth));
-    painter.drawRoundedRect(rect, radius, radius);
+    // A stroke inside the edge keeps the outline's corners on the shape's own rounding.
+    painter.drawRoundedRect(rect, std::max<qreal>(0, radius - inset), std::max<qreal>(0, radius - inset));
     painter.end();
     QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
-QPixmap ratingBadge(int rating, QSize size, const QFont& font, qreal devicePixelRatio)
+QPixmap ratingBadge(int rating, QSize size, qreal devicePixelRatio)
 {
-    const QString key = QStringLiteral("lumetta.grid.badge/%1/%2x%3/%4/%5")
+    const QString key = QStringLiteral("lumetta.grid.badge/%1/%2x%3/%4")
                             .arg(rating)
                             .arg(size.width())
                             .arg(size.height())
-                            .arg(font.key())
                             .arg(devicePixelRatio);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
-    pixmap = roundedRect(size, 8, QColor(0, 0, 0, 140), Qt::transparent, 0, devicePixelRatio).copy();
+    pixmap = roundedRect(size, size.height() / 2.0, QColor(0, 0, 0, 140), Qt::transparent, 0, devicePixelRatio).copy();
     QPainter painter(&pixmap);
-    painter.setPen(Qt::white);
-    painter.setFont(font);
-    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, ImageCellView::badgeText(rating));
+    painter.setRenderHint(QPainter::Antialiasing);
+    constexpr qreal gap = 1.5;
+    const qreal side = badgeStarSize;
+    const qreal rowWidth = 5 * side + 4 * gap;
+    const QPointF origin((size.width() - rowWidth) / 2, (size.height() - side) / 2);
+    for (int i = 0; i < 5; ++i) {
+        const QPolygonF star = starShape(QRectF(origin + QPointF(i * (side + gap), 0), QSizeF(side, side)));
+        if (i < rating) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+        } else {
+            painter.setPen(QPen(QColor(255, 255, 255, 190), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.drawPolygon(star);
+    }
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+QPixmap brokenImageMark(int side, const QColor& color, qreal devicePixelRatio)
+{
+    const QString key = QStringLiteral("lumetta.grid.broken/%1/%2/%3").arg(side).arg(color.rgba(), 0, 16).arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = blank(QSize(side, side), devicePixelRatio);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = side;
+    const qreal line = std::max(1.0, s / 16);
+    painter.setPen(QPen(color, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    // A photo frame split by a zigzag crack, its right half knocked down a little.
+    const qreal top = s * 0.2, bottom = s * 0.8, left = s * 0.08, right = s * 0.92;
+    const QList<QPointF> crack{{s * 0.52, top}, {s * 0.44, s * 0.42}, {s * 0.56, s * 0.56}, {s * 0.48, bottom}};
+    QPolygonF leftHalf{QPointF(left, top)};
+    leftHalf << crack << QPointF(left, bottom);
+    const QPointF drop(s * 0.05, s * 0.07);
+    QPolygonF rightHalf;
+    for (auto it = crack.crbegin(); it != crack.crend(); ++it)
+        rightHalf << *it + drop;
+    rightHalf << QPointF(right, top) + drop << QPointF(right, bottom) + drop;
+    painter.drawPolygon(leftHalf);
+    painter.drawPolygon(rightHalf);
+    // The hills and the sun of the picture, on the left half.
+    painter.drawPolyline(QPolygonF{{left + line, bottom - s * 0.08}, {s * 0.24, s * 0.5}, {s * 0.4, s * 0.68}});
+    painter.drawEllipse(QPointF(s * 0.25, s * 0.33), s * 0.05, s * 0.05);
     painter.end();
     QPixmapCache::insert(key, pixmap);
     return pixmap;

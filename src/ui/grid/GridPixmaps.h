@@ -4,7 +4,6 @@
 #include <QPixmap>
 #include <QSize>
 
-class QFont;
 class QImage;
 
 // Pre-drawn pieces that every cell of one size shares. Antialiased shapes cost
@@ -16,8 +15,14 @@ namespace GridPixmaps {
 QPixmap roundedRect(QSize size, qreal radius, const QColor& fill, const QColor& stroke, qreal strokeWidth,
                     qreal devicePixelRatio);
 
-// The rating badge: stars on a dark rounded plate.
-QPixmap ratingBadge(int rating, QSize size, const QFont& font, qreal devicePixelRatio);
+// The rating badge: five stars on a dark rounded plate, `rating` of them
+// filled and the rest drawn as outlines.
+QPixmap ratingBadge(int rating, QSize size, qreal devicePixelRatio);
+// The side length ratingBadge draws its stars at, in logical pixels.
+constexpr int badgeStarSize = 12;
+
+// A picture with a crack through it, for a file that could not be read.
+QPixmap brokenImageMark(int side, const QColor& color, qreal devicePixelRatio);
 
 // Blends the corners of an opaque RGB32 image into `background` outside a
 // quarter circle of `radius` pixels; touches only the four corner squares. The

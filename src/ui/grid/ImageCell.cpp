@@ -33,13 +33,18 @@ void ImageCell::configure(const ImageItem& item, int thumbBucket, int rating)
     const QImage cached = m_thumbnails && m_thumbnails->cached ? m_thumbnails->cached(token.url, token.bucket, token.stamp)
                                                               : QImage();
     m_view.setThumbnail(cached, false);
+    m_view.setShowsFailure(false);
     if (!cached.isNull() || !m_thumbnails || !m_thumbnails->request)
         return;
 
     m_thumbnails->request(token.url, token.bucket, token.stamp, [cell = QPointer<ImageCell>(this), token](const QImage& image) {
-        if (!cell || cell->m_currentToken != token || image.isNull())
+        if (!cell || cell->m_currentToken != token)
             return;
-        cell->setThumbnail(image, true);
+        // No image is the provider's word that the file cannot be decoded.
+        if (image.isNull())
+            cell->m_view.setShowsFailure(true);
+        else
+            cell->setThumbnail(image, true);
     });
 }
 
@@ -47,6 +52,7 @@ void ImageCell::prepareForReuse()
 {
     m_currentToken.reset();
     m_view.setThumbnail(QImage(), false);
+    m_view.setShowsFailure(false);
     m_view.setName(QString());
     m_view.setRating(0);
 }

@@ -8,16 +8,17 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int fadeMilliseconds = 180;
 constexpr qreal thumbnailRadius = 4;
 
-QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal)
+QFont pixelFont(const QFont& base, int pixels)
 {
     QFont font(base);
     font.setPixelSize(pixels);
-    font.setWeight(weight);
     return font;
 }
 
@@ -77,14 +78,21 @@ void ImageCellView::setThumbnail(const QImage& image, bool animated)
     update();
 }
 
+void ImageCellView::setShowsFailure(bool failed)
+{
+    if (failed == m_failed)
+        return;
+    m_failed = failed;
+    update();
+}
+
 bool ImageCellView::isFading() const { return m_fade->state() == QAbstractAnimation::Running; }
 
-QString ImageCellView::badgeText(int rating)
+QString ImageCellView::ratingDescription(int rating)
 {
     if (rating < 1)
-        return {};
-    const int stars = std::min(rating, 5);
-    return QString(stars, QChar(0x2605)) + QString(5 - stars, QChar(0x2606));
+        return QStringLiteral("未评分");
+    return QString::number(std::min(rating, 5)) + QStringLiteral(" 星");
 }
 
 void ImageCellView::update()
@@ -138,6 +146,11 @@ void ImageCellView::paint(QPainter& painter)
     if (m_thumbnail.isNull() || m_opacity < 1)
         painter.drawPixmap(thumb.topLeft(), GridPixmaps::roundedRect(thumb.size(), thumbnailRadius,
                                                                      GridColors::placeholder(palette), Qt::transparent, 0, dpr));
+    if (m_failed && m_thumbnail.isNull()) {
+        const int side = std::clamp(thumb.width() / 3, 16, 48);
+        painter.drawPixmap(thumb.center() - QPoint(side / 2, side / 2),
+                           GridPixmaps::brokenImageMark(side, GridColors::brokenMark(palette), dpr));
+    }
     if (!m_thumbnail.isNull()) {
         painter.setOpacity(m_opacity);
         const QColor background = m_showsSelection ? GridColors::selectedContentBackground(palette)
@@ -145,10 +158,17 @@ void ImageCellView::paint(QPainter& painter)
         painter.drawPixmap(thumb.topLeft(), renderedThumbnail(thumb.size(), dpr, background));
         painter.setOpacity(1);
     }
-    painter.drawPixmap(thumb.topLeft(),
-                       GridPixmaps::roundedRect(thumb.size(), thumbnailRadius, Qt::transparent,
-                                                m_showsSelection ? GridColors::accent(palette) : GridColors::thumbnailBorder(palette),
-                                                m_showsSelection ? 2 : 1, dpr));
+    if (m_showsSelection) {
+        // Two points wide inside the square, and one past it onto the plate of
+        // the same colour, so the ring hides the picture's softened corners
+        // instead of leaving a seam beside them.
+        const QRect ring = thumb.adjusted(-1, -1, 1, 1);
+        painter.drawPixmap(ring.topLeft(), GridPixmaps::roundedRect(ring.size(), thumbnailRadius + 1, Qt::transparent,
+                                                                    GridColors::accent(palette), 3, dpr));
+    } else {
+        painter.drawPixmap(thumb.topLeft(), GridPixmaps::roundedRect(thumb.size(), thumbnailRadius, Qt::transparent,
+                                                                     GridColors::thumbnailBorder(palette), 1, dpr));
+    }
 
     static const QFont labelFont = pixelFont(m_host->font(), 11);
     const QRect label = labelRect();
@@ -159,15 +179,14 @@ void ImageCellView::paint(QPainter& painter)
     }
     const QSizeF textSize = m_nameText.size();
     painter.setFont(labelFont);
-    painter.setPen(m_showsSelection ? GridColors::label(palette) : GridColors::secondaryLabel(palette));
+    painter.setPen(m_showsSelection ? GridColors::selectedLabel(palette) : GridColors::secondaryLabel(palette));
     painter.drawStaticText(QPointF(label.left() + (label.width() - textSize.width()) / 2,
                                    label.top() + (label.height() - textSize.height()) / 2),
                            m_nameText);
 
     if (m_rating >= 1) {
-        static const QFont badgeFont = pixelFont(m_host->font(), 10);
         const QRect badge = badgeRect();
-        painter.drawPixmap(badge.topLeft(), GridPixmaps::ratingBadge(m_rating, badge.size(), badgeFont, dpr));
+        painter.drawPixmap(badge.topLeft(), GridPixmaps::ratingBadge(std::min(m_rating, 5), badge.size(), dpr));
     }
 }
 

@@ -11,7 +11,7 @@ class QPainter;
 class QVariantAnimation;
 
 // Draws one grid item into its host widget: the aspect-filled thumbnail over
-// its placeholder, the border, the file name truncated in the middle, the
+// its placeholder (or the mark of an unreadable file), the border, the file name truncated in the middle, the
 // rating badge and the selection plate. Not a widget: the grid paints every
 // visible cell in one pass, which keeps a full page of cells cheap.
 class ImageCellView : public QObject {
@@ -33,15 +33,19 @@ public:
     bool hasThumbnail() const { return !m_thumbnail.isNull(); }
     // A null image brings the placeholder back. Animated fades the image in.
     void setThumbnail(const QImage& image, bool animated);
+    // The file could not be read: the placeholder carries a broken-picture mark
+    // instead of waiting for a thumbnail that will not come.
+    bool showsFailure() const { return m_failed; }
+    void setShowsFailure(bool failed);
     bool isFading() const;
 
     // Subrects in the host's coordinates: the bucket-sized square, the name line, the badge.
     QRect thumbnailRect() const { return m_frame.adjusted(5, 5, -5, -25); }
     QRect labelRect() const { return QRect(m_frame.left(), m_frame.bottom() - 21, m_frame.width(), 17); }
-    QRect badgeRect() const { return QRect(m_frame.right() - 70, m_frame.top() + 7, 64, 16); }
+    QRect badgeRect() const { return QRect(m_frame.right() - 78, m_frame.top() + 7, 72, 18); }
 
-    // "★" per star, then "☆" up to five; empty for no rating.
-    static QString badgeText(int rating);
+    // The rating as read out by a screen reader: "3 星", or "未评分".
+    static QString ratingDescription(int rating);
 
     void paint(QPainter& painter);
     // The cell as it looks now, for the drag image.
@@ -58,6 +62,7 @@ private:
     int m_nameWidth = -1;
     int m_rating = 0;
     bool m_showsSelection = false;
+    bool m_failed = false;
     QImage m_thumbnail;
     QPixmap m_rendered; // the thumbnail cropped and rounded at the current size
     QColor m_renderedBackground; // what its corners were blended into

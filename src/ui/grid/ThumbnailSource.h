@@ -7,7 +7,7 @@
 
 // How grid cells reach the thumbnail service: a synchronous memory peek and an
 // asynchronous request whose completion runs later on the main thread (a null
-// image meaning "none"). Injected so the views stay testable without a provider.
+// image meaning the file could not be read). Injected so the views stay testable without a provider.
 struct ThumbnailSource {
     using Completion = std::function<void(const QImage&)>;
 

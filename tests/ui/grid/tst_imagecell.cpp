@@ -1,3 +1,4 @@
+#include "grid/GridPixmaps.h"
 #include "grid/ImageCell.h"
 #include "grid/ImageCellView.h"
 
@@ -74,8 +75,11 @@ private slots:
 
         thumbnails.pending[0].completion(picture());
         QVERIFY(!cell.view().hasThumbnail());
-        thumbnails.pending[1].completion(QImage()); // no thumbnail: the placeholder stays
+        thumbnails.pending[0].completion(QImage()); // a failure for the old request is dropped too
+        QVERIFY(!cell.view().showsFailure());
+        thumbnails.pending[1].completion(QImage()); // unreadable: the placeholder stays, marked
         QVERIFY(!cell.view().hasThumbnail());
+        QVERIFY(cell.view().showsFailure());
         thumbnails.pending[1].completion(picture());
         QVERIFY(cell.view().hasThumbnail());
         QVERIFY(cell.view().isFading());
@@ -163,11 +167,70 @@ private slots:
         QCOMPARE(ImageCell::stamp(image), expected);
     }
 
-    void badgeShowsFilledThenEmptyStars()
+    void unreadableFilesLookDifferentFromLoadingOnes()
     {
-        QCOMPARE(ImageCellView::badgeText(3), QStringLiteral("★★★☆☆"));
-        QCOMPARE(ImageCellView::badgeText(5), QStringLiteral("★★★★★"));
-        QVERIFY(ImageCellView::badgeText(0).isEmpty());
+        QWidget host;
+        FakeThumbnails thumbnails;
+        const ThumbnailSource source = thumbnails.source();
+        ImageCell loading(&host, &source);
+        ImageCell failed(&host, &source);
+        for (ImageCell* cell : {&loading, &failed}) {
+            cell->view().setFrame(QRect(0, 0, 106, 126));
+            cell->configure(item(QStringLiteral("a.jpg")), 96, 0);
+        }
+        thumbnails.pending[1].completion(QImage());
+        QVERIFY(!loading.view().showsFailure());
+        QVERIFY(failed.view().showsFailure());
+
+        // The loading square is an even placeholder; the failed one carries a mark in its middle.
+        const QImage waiting = loading.view().snapshot(1).toImage();
+        const QImage broken = failed.view().snapshot(1).toImage();
+        const QRect square = loading.view().thumbnailRect();
+        const QRgb placeholder = waiting.pixel(square.center());
+        int differing = 0;
+        for (int y = square.top() + 8; y < square.bottom() - 8; ++y) {
+            for (int x = square.left() + 8; x < square.right() - 8; ++x) {
+                QCOMPARE(waiting.pixel(x, y), placeholder);
+                differing += broken.pixel(x, y) != placeholder;
+            }
+        }
+        QVERIFY2(differing > 60, qPrintable(QString::number(differing)));
+
+        // A cell reused for another file forgets the failure.
+        failed.prepareForReuse();
+        failed.configure(item(QStringLiteral("b.jpg")), 96, 0);
+        QVERIFY(!failed.view().showsFailure());
+    }
+
+    void badgeShowsFilledThenOutlinedStars()
+    {
+        QWidget host;
+        ImageCellView view(&host);
+        view.setFrame(QRect(0, 0, 106, 126));
+        view.setRating(3);
+        const QImage cell = view.snapshot(1).toImage();
+        const QRect badge = view.badgeRect();
+        QVERIFY(view.thumbnailRect().contains(badge));
+        // Per star box (12 pixels, 1.5 apart, centred on the plate): how many
+        // pixels are light. Filled stars are solid, outlined ones thin but plainly there.
+        const int star = GridPixmaps::badgeStarSize;
+        const qreal first = badge.left() + (badge.width() - (5 * star + 4 * 1.5)) / 2;
+        const int top = badge.top() + (badge.height() - star) / 2;
+        QList<int> white;
+        for (int i = 0; i < 5; ++i) {
+            const int left = qRound(first + i * (star + 1.5));
+            int count = 0;
+            for (int y = top; y < top + star; ++y)
+                for (int x = left; x < left + star; ++x)
+                    count += qGray(cell.pixel(x, y)) > 150;
+            white.append(count);
+        }
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(white[i] * 2 > white[4] * 3 && white[i] > 30, qPrintable(QString::number(white[i])));
+        QVERIFY2(white[3] > 8 && white[4] > 8, qPrintable(QString::number(white[4])));
+
+        QCOMPARE(ImageCellView::ratingDescription(3), QStringLiteral("3 星"));
+        QCOMPARE(ImageCellView::ratingDescription(0), QStringLiteral("未评分"));
     }
 };
 
