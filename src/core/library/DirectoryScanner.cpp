@@ -3,8 +3,7 @@
 #include "platform/DirectoryWalk.h"
 #include "platform/FilePath.h"
 
-#include <QtConcurrent/QtConcurrentMap>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -73,18 +72,20 @@ Probe probe(int folderFd, const char* name, bool nameIsImage)
 
 ImageItem itemFor(const QString& folder, const char* name, Timestamp modified)
 {
+    // Most names are ASCII: appended as they are, with no text built in between.
+    const std::size_t length = std::strlen(name);
+    if (std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        const bool slash = !folder.endsWith(QLatin1Char('/'));
+        QString path;
+        path.reserve(folder.size() + qsizetype(slash) + qsizetype(length));
+        path.append(folder);
+        if (slash)
+            path.append(QLatin1Char('/'));
+        path.append(QLatin1StringView(name, qsizetype(length)));
+        return ImageItem::fromFile(path, modified);
+    }
     return ImageItem::fromFile(joined(folder, FilePath::fromNative(name)), modified);
 }
-
-// An entry that needs a stat: an image by name, or of unknown type.
-struct Candidate {
-    const char* name;
-    bool nameIsImage;
-};
-
-// Large flat folders are probed in chunks on several threads; the items keep
-// the listing's order.
-constexpr qsizetype parallelChunk = 4096;
 
 class Walker {
 public:
@@ -106,38 +107,21 @@ public:
 private:
     void listFlat(const QString& directory)
     {
-        std::vector<Candidate> candidates;
+        // The names of the entries that need a stat: images by name.
+        std::vector<const char*> candidates;
         DirectoryWalk::Entry entry;
         while (m_walk.next(entry)) {
             // A folder of unknown type is left out after its stat, like any folder here.
             if (const std::optional<bool> nameIsImage = needsProbe(entry); nameIsImage && *nameIsImage)
-                candidates.push_back({entry.name, true});
+                candidates.push_back(entry.name);
         }
-        const int fd = m_walk.fd();
-        const auto probeRange = [&](std::size_t begin, std::size_t end, QList<ImageItem>& items) {
-            items.reserve(qsizetype(end - begin));
-            for (std::size_t i = begin; i < end; ++i) {
-                const Probe found = probe(fd, candidates[i].name, true);
-                if (found.kind == Kind::image)
-                    items.append(itemFor(directory, candidates[i].name, found.modified));
-            }
-        };
-        if (qsizetype(candidates.size()) <= parallelChunk) {
-            probeRange(0, candidates.size(), result.items);
-            return;
+        // Every item of the folder in one allocation of the list.
+        result.items.reserve(qsizetype(candidates.size()));
+        for (const char* name : candidates) {
+            const Probe found = probe(m_walk.fd(), name, true);
+            if (found.kind == Kind::image)
+                result.items.append(itemFor(directory, name, found.modified));
         }
-        std::vector<std::pair<std::size_t, QList<ImageItem>>> chunks;
-        for (std::size_t begin = 0; begin < candidates.size(); begin += parallelChunk)
-            chunks.push_back({begin, {}});
-        QtConcurrent::blockingMap(chunks, [&](std::pair<std::size_t, QList<ImageItem>>& chunk) {
-            probeRange(chunk.first, std::min(candidates.size(), chunk.first + std::size_t(parallelChunk)), chunk.second);
-        });
-        qsizetype total = 0;
-        for (const auto& chunk : chunks)
-            total += chunk.second.size();
-        result.items.reserve(total);
-        for (auto& chunk : chunks)
-            result.items.append(std::move(chunk.second));
     }
 
     // Depth first, a folder before its contents, in listing order.
