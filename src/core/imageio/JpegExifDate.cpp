@@ -187,13 +187,17 @@ Result read(int fd, qint64 fileSize, QByteArrayView prefix)
     QByteArrayView exif;
     bool exifFound = false;
     bool otherFound = false;
+    qint64 iccBytes = 0, iccDeclared = 0;
     for (int segment = 0; segment < maxSegments; ++segment) {
         const QByteArrayView head = file.at(position, 2);
         if (head.isEmpty() || head[0] != '\xFF')
             return unsure;
         const auto marker = static_cast<unsigned char>(head[1]);
-        if (marker == 0xDA || marker == 0xD9) // start of scan, end of image
+        if (marker == 0xDA || marker == 0xD9) { // start of scan, end of image
+            if (iccBytes != iccDeclared)
+                return unsure;
             return exifFound ? dateFromTiff(exif) : Result{true, std::nullopt};
+        }
         if (isSegmentWithoutLength(marker))
             return unsure;
         const QByteArrayView lengthBytes = file.at(position + 2, 2);
@@ -226,6 +230,16 @@ Result read(int fd, qint64 fileSize, QByteArrayView prefix)
         } else if (marker == 0xE2 && signature.startsWith("ICC_PROFILE")) {
             if (length < 20)
                 return unsure;
+            // The full reader drops all metadata when the profile's own size does
+            // not match its chunks; leave such files to it.
+            if (iccBytes == 0) {
+                const QByteArrayView size = file.at(body + 14, 4);
+                if (size.isEmpty())
+                    return unsure;
+                iccDeclared = qint64(static_cast<unsigned char>(size[0])) << 24 | static_cast<unsigned char>(size[1]) << 16
+                    | static_cast<unsigned char>(size[2]) << 8 | static_cast<unsigned char>(size[3]);
+            }
+            iccBytes += length - 16;
             otherFound = true;
         }
         position += 2 + length;

@@ -329,6 +329,41 @@ private slots:
         ::tzset();
     }
 
+    // The same on real camera JPEGs damaged at random: a byte changed anywhere
+    // in the header, a few in the EXIF, or the file cut short.
+    void captureDateAgreesWithTheFullReaderOnDamagedCameraFiles()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        const QDir corpus(TestSupport::corpusDir());
+        const QStringList names = corpus.entryList({"*.jpg", "*.jpeg", "*.jpe"}, QDir::Files);
+        QVERIFY(!names.isEmpty());
+        const QString damaged = m_dir.filePath(QStringLiteral("damaged.jpg"));
+        quint32 seed = 977;
+        const auto random = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (const QString& name : names) {
+            QFile file(corpus.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray jpeg = file.readAll();
+            const quint32 header = quint32(std::min<qsizetype>(jpeg.size(), 70'000));
+            for (int round = 0; round < 60; ++round) {
+                QByteArray bytes = jpeg;
+                switch (round % 3) {
+                case 0: bytes[random() % header] = char(random()); break;
+                case 1: bytes.truncate(random() % header); break;
+                default:
+                    for (int k = 0; k < 4; ++k)
+                        bytes[random() % std::min<quint32>(header, 4096)] = char(random());
+                }
+                QVERIFY(TestSupport::writeFile(damaged, bytes));
+                QVERIFY2(ImageMetadataReader::captureDate(damaged) == fullReaderDate(damaged),
+                         qPrintable(QStringLiteral("%1, round %2").arg(name).arg(round)));
+            }
+        }
+    }
+
     void unreadableFilesGetTheFallbackRow()
     {
         const QString text = m_dir.filePath(QStringLiteral("notes.jpg"));
