@@ -2,13 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
 #include <QtTest>
 
+#include "platform/DirectoryWalk.h"
 #include "platform/FilePath.h"
 
-#include <ftw.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -42,17 +46,60 @@ inline void rereadSettingsFile()
         file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime);
 }
 
-// Removes a folder tree by its bytes. QDir cannot reach names that are not
-// UTF-8; call this before such a QTemporaryDir goes out of scope.
+// A folder for many small folders: tmpfs when there is one, since ext4 on a
+// discarding disk takes milliseconds per removed folder.
+inline QString scratchBase()
+{
+    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+}
+
+// Makes `top` with a chain of `depth` folders "d" below it and an empty file
+// `leaf` at the bottom, each made relative to its parent: the bottom's path is
+// longer than PATH_MAX.
+inline bool makeDeepTree(const QByteArray& top, int depth, const char* leaf)
+{
+    if (::mkdir(top.constData(), 0700) != 0)
+        return false;
+    int fd = ::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        const int child = ::mkdirat(fd, "d", 0700) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(fd);
+        fd = child;
+    }
+    if (fd < 0)
+        return false;
+    const int file = ::openat(fd, leaf, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ::close(fd);
+    return file >= 0 && ::close(file) == 0;
+}
+
+// Removes a folder tree by its bytes, at any depth. QDir cannot reach names
+// that are not UTF-8; call this before such a QTemporaryDir goes out of scope.
 inline void removeTree(const QString& path)
 {
-    ::nftw(
-        FilePath::toNative(path).constData(),
-        [](const char* entry, const struct stat*, int, struct FTW*) {
-            ::remove(entry);
-            return 0;
-        }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    DirectoryWalk walk;
+    if (!walk.start(FilePath::toNative(path)))
+        return;
+    DirectoryWalk::Entry entry;
+    while (!walk.atEnd()) {
+        if (walk.next(entry)) {
+            // A folder is entered; anything else, links to folders included, is unlinked.
+            if (::unlinkat(walk.fd(), entry.name, 0) != 0 && (errno == EISDIR || errno == EPERM))
+                walk.enter(entry.name);
+            continue;
+        }
+        // The current folder is empty now: leave it and remove it from its parent.
+        if (walk.depth() == 1) {
+            walk.leave();
+            ::rmdir(FilePath::toNative(path).constData());
+            break;
+        }
+        // Its name lives in the parent's listing, which stays until the parent is left.
+        const char* name = walk.currentName();
+        if (!walk.leave())
+            return;
+        ::unlinkat(walk.fd(), name, AT_REMOVEDIR);
+    }
 }
 
 } // namespace TestSupport

@@ -1,46 +1,91 @@
 #include "DirectoryScanner.h"
 
+#include "platform/DirectoryWalk.h"
 #include "platform/FilePath.h"
 
-#include <QHash>
-
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <optional>
 #include <system_error>
-#include <unistd.h>
+#include <unordered_map>
 
 namespace DirectoryScanner {
 namespace {
 
-// One open folder; closes itself.
-class DirectoryHandle {
-public:
-    DirectoryHandle(int parentFd, const char* name)
-    {
-        const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            m_dir = ::fdopendir(fd);
-            if (!m_dir)
-                ::close(fd);
-        }
-    }
-    ~DirectoryHandle()
-    {
-        if (m_dir)
-            ::closedir(m_dir);
-    }
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+// `folder` + "/" + `name`; the scanned folder may already end with a slash.
+QString joined(const QString& folder, const QString& name)
+{
+    const bool slash = !folder.endsWith(QLatin1Char('/'));
+    QString path;
+    path.reserve(folder.size() + qsizetype(slash) + name.size());
+    path.append(folder);
+    if (slash)
+        path.append(QLatin1Char('/'));
+    path.append(name);
+    return path;
+}
 
-    bool isOpen() const { return m_dir != nullptr; }
-    int fd() const { return ::dirfd(m_dir); }
-    dirent* next() { return ::readdir(m_dir); }
+// Errors that say the process, not the folder, is out of something: the walk
+// cannot go on, and a scan that went on without that folder would be wrong.
+bool isResourceError(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
 
-private:
-    DIR* m_dir = nullptr;
+enum class Kind { folder, image, other };
+
+struct Probe {
+    Kind kind = Kind::other;
+    Timestamp modified = Timestamps::distantPast();
 };
+
+// What an entry that may be an image or a folder is, by one statx relative to
+// its folder (two for a symbolic link).
+Probe probe(int folderFd, const char* name, bool nameIsImage)
+{
+    struct statx info {};
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MTIME,
+                &info)
+        != 0)
+        return {}; // properties unreadable: left out
+    const mode_t mode = info.stx_mode;
+    if (S_ISDIR(mode))
+        return {Kind::folder};
+    if (!nameIsImage)
+        return {};
+    if (S_ISLNK(mode)) {
+        // A link counts when its target is a regular file; the link keeps its own name.
+        struct statx target {};
+        if (::statx(folderFd, name, AT_STATX_DONT_SYNC, STATX_TYPE, &target) != 0 || !S_ISREG(target.stx_mode))
+            return {};
+    } else if (!S_ISREG(mode)) {
+        return {};
+    }
+    return {Kind::image, (info.stx_mask & STATX_MTIME) ? Timestamps::fromUnix(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec)
+                                                       : Timestamps::distantPast()};
+}
+
+ImageItem itemFor(const QString& folder, const char* name, Timestamp modified)
+{
+    // Most names are ASCII: appended as they are, with no text built in between.
+    const std::size_t length = std::strlen(name);
+    if (std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        const bool slash = !folder.endsWith(QLatin1Char('/'));
+        QString path;
+        path.reserve(folder.size() + qsizetype(slash) + qsizetype(length));
+        path.append(folder);
+        if (slash)
+            path.append(QLatin1Char('/'));
+        path.append(QLatin1StringView(name, qsizetype(length)));
+        return ImageItem::fromFile(path, modified);
+    }
+    return ImageItem::fromFile(joined(folder, FilePath::fromNative(name)), modified);
+}
 
 class Walker {
 public:
@@ -48,95 +93,122 @@ public:
 
     ScanResult result;
 
-    // Lists one open folder; in a recursive walk descends into its subfolders
-    // as they come (depth first, a folder before its contents).
-    void list(DirectoryHandle& dir, const QString& path)
+    void walk(const QString& directory)
     {
-        const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-        while (dirent* entry = dir.next()) {
-            const char* rawName = entry->d_name;
-            if (rawName[0] == '.') // hidden, and "." and ".."
-                continue;
-            const QString name = FilePath::fromNative(rawName);
-            unsigned char type = entry->d_type;
-
-            if (type == DT_DIR) {
-                if (m_recursive)
-                    descend(dir, rawName, prefix + name);
-                continue;
-            }
-            // Decide by name first: most entries of a photo folder that are not
-            // images never cost a stat.
-            if (type != DT_UNKNOWN && type != DT_REG && type != DT_LNK)
-                continue;
-            const bool nameIsImage = isImage(name);
-            if (!nameIsImage && type != DT_UNKNOWN)
-                continue;
-
-            struct statx info {};
-            if (::statx(dir.fd(), rawName, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MTIME, &info) != 0)
-                continue; // properties unreadable: left out
-            const mode_t mode = info.stx_mode;
-            if (S_ISDIR(mode)) {
-                if (m_recursive)
-                    descend(dir, rawName, prefix + name);
-                continue;
-            }
-            if (!nameIsImage)
-                continue;
-            if (S_ISLNK(mode)) {
-                // A link counts when its target is a regular file; the link keeps its own name.
-                struct stat target {};
-                if (::fstatat(dir.fd(), rawName, &target, 0) != 0 || !S_ISREG(target.st_mode))
-                    continue;
-            } else if (!S_ISREG(mode)) {
-                continue;
-            }
-            const Timestamp modified = (info.stx_mask & STATX_MTIME)
-                ? Timestamps::fromUnix(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec)
-                : Timestamps::distantPast();
-            result.items.append(ImageItem::fromFile(prefix + name, modified));
-        }
+        if (!m_walk.start(FilePath::toNative(directory)))
+            throw std::system_error(errno, std::generic_category(), FilePath::toNative(directory).toStdString());
+        result.directories.append(directory);
+        if (m_recursive)
+            walkTree(directory);
+        else
+            listFlat(directory);
     }
 
 private:
-    void descend(DirectoryHandle& parent, const char* rawName, const QString& path)
+    void listFlat(const QString& directory)
     {
-        result.directories.append(path);
-        DirectoryHandle child(parent.fd(), rawName);
-        if (child.isOpen()) // an unreadable subfolder is listed but not walked
-            list(child, path);
+        // The names of the entries that need a stat: images by name.
+        std::vector<const char*> candidates;
+        DirectoryWalk::Entry entry;
+        while (m_walk.next(entry)) {
+            // A folder of unknown type is left out after its stat, like any folder here.
+            if (const std::optional<bool> nameIsImage = needsProbe(entry); nameIsImage && *nameIsImage)
+                candidates.push_back(entry.name);
+        }
+        // Every item of the folder in one allocation of the list.
+        result.items.reserve(qsizetype(candidates.size()));
+        for (const char* name : candidates) {
+            const Probe found = probe(m_walk.fd(), name, true);
+            if (found.kind == Kind::image)
+                result.items.append(itemFor(directory, name, found.modified));
+        }
     }
 
-    bool isImage(const QString& name)
+    // Depth first, a folder before its contents, in listing order.
+    void walkTree(const QString& directory)
     {
-        // Few distinct extensions per folder: answer each once per scan.
-        const QString extension = ImageItem::lowerCasedExtension(name);
-        if (extension.isEmpty())
+        // The path of every folder on the walk, shared with `directories`.
+        std::vector<QString> folders{directory};
+        DirectoryWalk::Entry entry;
+        while (!m_walk.atEnd()) {
+            if (!m_walk.next(entry)) {
+                folders.pop_back();
+                if (!m_walk.leave())
+                    throw std::system_error(errno, std::generic_category(), "cannot return to a folder of the walk");
+                continue;
+            }
+            if (entry.name[0] == '.') // hidden
+                continue;
+            Kind kind = entry.type == DT_DIR ? Kind::folder : Kind::other;
+            if (const std::optional<bool> nameIsImage = needsProbe(entry)) {
+                const Probe found = probe(m_walk.fd(), entry.name, *nameIsImage);
+                kind = found.kind;
+                if (kind == Kind::image)
+                    result.items.append(itemFor(folders.back(), entry.name, found.modified));
+            }
+            if (kind == Kind::folder)
+                descend(entry.name, folders);
+        }
+    }
+
+    // Decides by type and name first, so most entries that are not images never
+    // cost a stat: nothing when the entry needs none, else whether its name is an
+    // image's. Hidden entries, folders and other types need none.
+    std::optional<bool> needsProbe(const DirectoryWalk::Entry& entry)
+    {
+        const unsigned char type = entry.type;
+        if (entry.name[0] == '.' || (type != DT_UNKNOWN && type != DT_REG && type != DT_LNK))
+            return std::nullopt;
+        const bool nameIsImage = isImage(entry.name);
+        if (!nameIsImage && type != DT_UNKNOWN)
+            return std::nullopt;
+        return nameIsImage;
+    }
+
+    void descend(const char* rawName, std::vector<QString>& folders)
+    {
+        const QString path = joined(folders.back(), FilePath::fromNative(rawName));
+        result.directories.append(path);
+        const int error = m_walk.enter(rawName);
+        if (error == 0)
+            folders.push_back(path);
+        else if (isResourceError(error))
+            throw std::system_error(error, std::generic_category(), FilePath::toNative(path).toStdString());
+        // Otherwise an unreadable subfolder: listed but not walked.
+    }
+
+    // By the bytes of the extension: the answer for each extension is asked
+    // once per scan, ASCII letters folded, before any text is built.
+    bool isImage(const char* name)
+    {
+        const std::size_t length = std::strlen(name);
+        const char* dot = static_cast<const char*>(::memrchr(name, '.', length));
+        if (!dot || dot == name || dot + 1 == name + length)
             return false;
-        const auto known = m_extensionAnswers.constFind(extension);
-        if (known != m_extensionAnswers.constEnd())
-            return *known;
-        const bool answer = ImageItem::isSupportedImage(name);
-        m_extensionAnswers.insert(extension, answer);
+        std::string key(dot + 1, name + length);
+        for (char& c : key) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        const auto known = m_extensionAnswers.find(key);
+        if (known != m_extensionAnswers.end())
+            return known->second;
+        const bool answer = ImageItem::isSupportedImage(FilePath::fromNative(name));
+        m_extensionAnswers.emplace(std::move(key), answer);
         return answer;
     }
 
     bool m_recursive;
-    QHash<QString, bool> m_extensionAnswers;
+    DirectoryWalk m_walk;
+    std::unordered_map<std::string, bool> m_extensionAnswers;
 };
 
 } // namespace
 
 ScanResult scan(const QString& directory, bool recursive)
 {
-    const QByteArray native = FilePath::toNative(directory);
-    DirectoryHandle root(AT_FDCWD, native.constData());
-    if (!root.isOpen())
-        throw std::system_error(errno, std::generic_category(), native.toStdString());
     Walker walker(recursive);
-    walker.result.directories.append(directory);
-    walker.list(root, directory);
+    walker.walk(directory);
     return std::move(walker.result);
 }
 

@@ -13,9 +13,11 @@ struct ScanResult {
     QList<QString> directories; // the folder as passed, then (recursive) every subfolder in walk order
 };
 
-// Throws std::system_error when `directory` itself cannot be listed.
-// A recursive scan skips hidden entries, goes on past unreadable subfolders and
-// never follows a symbolic link to a folder.
+// Throws std::system_error when `directory` itself cannot be listed, and when a
+// recursive walk cannot go on (out of descriptors or memory, or a folder moved
+// away beneath it) rather than return a tree with parts silently missing.
+// A recursive scan skips hidden entries, goes on past unreadable subfolders,
+// never follows a symbolic link to a folder and reaches any depth.
 ScanResult scan(const QString& directory, bool recursive);
 
 } // namespace DirectoryScanner

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -23,6 +24,10 @@ struct Field {
 // time in the current time zone. The first text found decides: if it does not
 // parse, there is no date.
 std::optional<Timestamp> captureDate(const QString& url);
+
+// The capture dates of many files, in their order: the same answers as
+// captureDate, with one buffer for the whole batch.
+QList<std::optional<Timestamp>> captureDates(const QStringList& urls);
 
 // File size and modification time, then the image rows of `fields`, or a single
 // row saying the metadata could not be read. Never empty.

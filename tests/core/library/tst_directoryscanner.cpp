@@ -8,10 +8,12 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 using TestSupport::writeFile;
 
@@ -196,6 +198,77 @@ private slots:
                 QCOMPARE(thrown.code().value(), error);
             }
         }
+    }
+
+    // A tree deeper than PATH_MAX allows and than the descriptors the process
+    // may open: the walk reaches the image at the bottom and lists every level.
+    // (The walk itself goes 20,000 levels deep in its own test; here every
+    // level's full path is in the result, which grows with the square of the depth.)
+    void deepTreeIsWalkedWithFewDescriptors()
+    {
+        constexpr int depth = 5'000;
+        QTemporaryDir dir(TestSupport::scratchBase() + QStringLiteral("/lumetta-XXXXXX"));
+        const QByteArray top = QFile::encodeName(dir.path()) + "/deep";
+        QVERIFY(TestSupport::makeDeepTree(top, depth, "bottom.jpg"));
+        {
+            // One descriptor per level would run out after a few dozen levels.
+            struct rlimit saved {};
+            QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+            struct rlimit low = saved;
+            low.rlim_cur = 64;
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+            DirectoryScanner::ScanResult result;
+            try {
+                result = DirectoryScanner::scan(QFile::decodeName(top), true);
+            } catch (const std::system_error& error) {
+                ::setrlimit(RLIMIT_NOFILE, &saved);
+                QFAIL(error.what());
+            }
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+            QCOMPARE(result.directories.size(), depth + 1);
+            QCOMPARE(result.items.size(), 1);
+            QString expected = QFile::decodeName(top);
+            for (int level = 0; level < depth; ++level) {
+                expected += QStringLiteral("/d");
+                QCOMPARE(result.directories[level + 1], expected);
+            }
+            QVERIFY(expected.size() > PATH_MAX);
+            QCOMPARE(result.items.first().url, expected + QStringLiteral("/bottom.jpg"));
+            QCOMPARE(result.items.first().name, QStringLiteral("bottom.jpg"));
+        }
+        TestSupport::removeTree(QFile::decodeName(top));
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(top)));
+    }
+
+    // Running out of descriptors is not an unreadable folder: the scan says so
+    // instead of returning a tree with parts silently missing.
+    void walkThatCannotGoDeeperThrows()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/a/b")));
+        QVERIFY(TestSupport::writeFile(dir.path() + QStringLiteral("/a/b/c.jpg")));
+        std::vector<int> held;
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        struct rlimit low = saved;
+        low.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        // Leave room for the root folder only.
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+            held.push_back(fd);
+        ::close(held.back());
+        held.pop_back();
+        int error = 0;
+        try {
+            DirectoryScanner::scan(dir.path(), true);
+        } catch (const std::system_error& thrown) {
+            error = thrown.code().value();
+        }
+        for (const int fd : held)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        QCOMPARE(error, EMFILE);
     }
 
     void unreadableFolders()

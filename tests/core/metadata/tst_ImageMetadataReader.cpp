@@ -2,7 +2,9 @@
 #include "LegacyNames.h"
 #include "TestSupport.h"
 
+#include "imageio/ExifReader.h"
 #include "imageio/ImageProperties.h"
+#include "imageio/ImageSource.h"
 #include "metadata/ImageMetadataReader.h"
 #include "platform/ByteCountFormatter.h"
 
@@ -11,6 +13,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace Keys = ImageProperties;
@@ -42,6 +45,37 @@ QVariantMap withMaps(QVariantMap top, const QVariantMap& exif, const QVariantMap
     if (!tiff.isEmpty())
         top.insert(Keys::tiffDictionary, tiff);
     return top;
+}
+
+// The capture date as the full EXIF reader gives it, for files the quick
+// JPEG walk leaves to it.
+std::optional<Timestamp> fullReaderDate(const QString& path)
+{
+    if (!ImageSource::open(path))
+        return std::nullopt;
+    const ExifReader::Tags tags = ExifReader::read(path);
+    for (const auto& [map, key] : {std::pair{&tags.exif, &Keys::exifDateTimeOriginal},
+                                   std::pair{&tags.exif, &Keys::exifDateTimeDigitized},
+                                   std::pair{&tags.tiff, &Keys::tiffDateTime}}) {
+        const QVariant value = map->value(*key);
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        const QDateTime date = QDateTime::fromString(value.toString(), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+        return date.isValid() ? std::optional(Timestamps::fromDateTime(date)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The bytes of a JPEG with `segment` put right after its start-of-image marker.
+QByteArray withSegmentFirst(const QByteArray& jpeg, const QByteArray& segment)
+{
+    return jpeg.first(2) + segment + jpeg.sliced(2);
+}
+
+QByteArray segment(char marker, const QByteArray& body)
+{
+    const qsizetype length = body.size() + 2;
+    return QByteArray("\xFF", 1) + marker + char(length >> 8) + char(length & 0xFF) + body;
 }
 
 } // namespace
@@ -222,6 +256,112 @@ private slots:
         QCOMPARE(date.has_value(), expected.isValid());
         if (date)
             QCOMPARE(Timestamps::toDateTime(*date), expected);
+    }
+
+    // The quick walk over a JPEG's EXIF and the full reader agree on every
+    // shape of file: cut anywhere in its header, or with segments before the
+    // EXIF that the full reader handles its own way.
+    void captureDateAgreesWithTheFullReader()
+    {
+        const QString source = jpegWithExif(QStringLiteral("reference.jpg"), ImageFixtures::setCompleteExif);
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = file.readAll();
+        const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+        QVERIFY(scan > 0);
+
+        QList<std::pair<QString, QByteArray>> shapes;
+        for (qsizetype length = 0; length < scan + 64; length += 37)
+            shapes.append({QStringLiteral("cut at %1").arg(length), jpeg.first(length)});
+        shapes.append({QStringLiteral("whole"), jpeg});
+        shapes.append({QStringLiteral("comment first"), withSegmentFirst(jpeg, segment('\xFE', "hello"))});
+        shapes.append({QStringLiteral("xmp first"),
+                       withSegmentFirst(jpeg, segment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + "<x/>"))});
+        shapes.append({QStringLiteral("fill bytes"), withSegmentFirst(jpeg, QByteArray("\xFF\xFF", 2))});
+        shapes.append({QStringLiteral("empty exif"), withSegmentFirst(jpeg, segment('\xE1', QByteArray("Exif\0\0", 6)))});
+        shapes.append({QStringLiteral("exif cut inside"),
+                       withSegmentFirst(jpeg, segment('\xE1', QByteArray("Exif\0\0II*\0\x08\0\0\0\x05\0", 16)))});
+        const QString shaped = m_dir.filePath(QStringLiteral("shaped.jpg"));
+        for (const auto& [name, bytes] : shapes) {
+            QVERIFY(TestSupport::writeFile(shaped, bytes));
+            const std::optional<Timestamp> expected = fullReaderDate(shaped);
+            QVERIFY2(ImageMetadataReader::captureDate(shaped) == expected, qPrintable(name));
+            if (name == QLatin1String("whole"))
+                QVERIFY(expected.has_value());
+        }
+    }
+
+    // Wall times read in the current zone exactly as QDateTime reads them, on
+    // and around daylight-saving changes and outside the years mktime() serves.
+    void captureDateFollowsTheTimeZone()
+    {
+        const QStringList texts = {"2021:03:28 01:59:59", "2021:03:28 02:30:00", "2021:03:28 03:00:00",
+                                   "2021:10:31 02:30:00", "2021:10:31 03:00:00", "2021:11:07 01:30:00",
+                                   "2021:03:14 02:30:00", "2021:04:04 01:45:00", "2021:10:03 02:15:00",
+                                   "2024:02:29 12:00:00", "1965:06:01 12:00:00", "2040:06:01 12:00:00",
+                                   "2021:07:04 18:30:00"};
+        QStringList files;
+        for (const QString& text : texts) {
+            files.append(jpegWithExif(QStringLiteral("zone-%1.jpg").arg(files.size()), [&](Exiv2::ExifData& data) {
+                data["Exif.Photo.DateTimeOriginal"] = text.toStdString();
+            }));
+        }
+        const QByteArray savedZone = qgetenv("TZ");
+        for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "UTC"}) {
+            qputenv("TZ", zone);
+            ::tzset();
+            const QList<std::optional<Timestamp>> batch = ImageMetadataReader::captureDates(files);
+            QCOMPARE(batch.size(), texts.size());
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                const QDateTime expected = QDateTime::fromString(texts[i], QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+                const std::optional<Timestamp> date = ImageMetadataReader::captureDate(files[i]);
+                const QString where = QString::fromLatin1(zone) + QLatin1Char(' ') + texts[i];
+                QVERIFY2(date.has_value() == expected.isValid(), qPrintable(where));
+                if (date)
+                    QVERIFY2(*date == Timestamps::fromDateTime(expected), qPrintable(where));
+                QVERIFY2(batch[i] == date, qPrintable(where));
+            }
+        }
+        if (savedZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", savedZone);
+        ::tzset();
+    }
+
+    // The same on real camera JPEGs damaged at random: a byte changed anywhere
+    // in the header, a few in the EXIF, or the file cut short.
+    void captureDateAgreesWithTheFullReaderOnDamagedCameraFiles()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        const QDir corpus(TestSupport::corpusDir());
+        const QStringList names = corpus.entryList({"*.jpg", "*.jpeg", "*.jpe"}, QDir::Files);
+        QVERIFY(!names.isEmpty());
+        const QString damaged = m_dir.filePath(QStringLiteral("damaged.jpg"));
+        quint32 seed = 977;
+        const auto random = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (const QString& name : names) {
+            QFile file(corpus.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray jpeg = file.readAll();
+            const quint32 header = quint32(std::min<qsizetype>(jpeg.size(), 70'000));
+            for (int round = 0; round < 60; ++round) {
+                QByteArray bytes = jpeg;
+                switch (round % 3) {
+                case 0: bytes[random() % header] = char(random()); break;
+                case 1: bytes.truncate(random() % header); break;
+                default:
+                    for (int k = 0; k < 4; ++k)
+                        bytes[random() % std::min<quint32>(header, 4096)] = char(random());
+                }
+                QVERIFY(TestSupport::writeFile(damaged, bytes));
+                QVERIFY2(ImageMetadataReader::captureDate(damaged) == fullReaderDate(damaged),
+                         qPrintable(QStringLiteral("%1, round %2").arg(name).arg(round)));
+            }
+        }
     }
 
     void unreadableFilesGetTheFallbackRow()

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// The capture date text of a JPEG file from a minimal walk over its EXIF
+// segment: the marker chain up to the scan, IFD0 and the Exif IFD, nothing
+// else. About twice as fast as a full metadata read and with no shared state,
+// so it scales with the threads that call it. It answers only for files that
+// are plainly well formed; for anything unusual it says so, and the caller
+// reads the file with the full EXIF reader, whose answer is the reference.
+namespace JpegExifDate {
+
+struct Result {
+    bool certain = false;      // false: the walk cannot tell, read the file in full
+    std::optional<QString> text; // DateTimeOriginal, else DateTimeDigitized, else DateTime
+};
+
+// `prefix` holds the first bytes of the file open at `fd`, which is `fileSize`
+// bytes long; segments beyond the prefix are read from `fd`.
+Result read(int fd, qint64 fileSize, QByteArrayView prefix);
+
+} // namespace JpegExifDate
