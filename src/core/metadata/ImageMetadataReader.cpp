@@ -1,5 +1,6 @@
 #include "metadata/ImageMetadataReader.h"
 
+#include "decoding/DecodeWorkerPool.h"
 #include "imageio/ExifReader.h"
 #include "imageio/ImageProperties.h"
 #include "imageio/ImageSource.h"
@@ -173,8 +174,7 @@ QList<Field> read(const QString& url)
         if (status->modified.isValid())
             rows.append({QStringLiteral("修改时间"), formatModificationDate(status->modified)});
     }
-    const std::optional<ImageSource> source = ImageSource::open(url);
-    const std::optional<QVariantMap> properties = source ? source->properties() : std::nullopt;
+    const std::optional<QVariantMap> properties = DecodeWorkerPool::shared().properties(url);
     if (properties)
         rows.append(fields(*properties));
     else
