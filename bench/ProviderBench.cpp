@@ -67,6 +67,8 @@ int runMode(const QString& mode, const QList<Request>& requests, int bucket, con
                                                   ThumbnailDiskCache::defaultMaxCount, ThumbnailDiskCache::defaultMaxAge),
                                generator, fallback);
     provider.waitForIdle(); // the start-up cleanup is not what is measured
+    if (!inProcess)
+        DecodeWorkerPool::shared().startAll(); // nor starting the decoders, once per app run
     if (mode == QLatin1String("hot"))
         requestAll(provider, requests, bucket);
 

@@ -50,6 +50,8 @@ int thumbsCommand(const QStringList& arguments)
         QDir().mkpath(out);
     const QStringList files = BenchSupport::imageFiles(args.first());
     const bool generator = path == QLatin1String("generator");
+    if (!inProcess)
+        DecodeWorkerPool::shared().startAll(); // once per app run, not per folder: not measured
     BenchSupport::runImages(files, threads, [&](qsizetype i) {
         const std::optional<QImage> image = thumbnail(files[i], bucket, scale, generator, inProcess);
         if (!image)

@@ -151,6 +151,21 @@ std::optional<MessageChannel::Message> DecodeWorkerPool::call(const DecodeReques
     return reply;
 }
 
+void DecodeWorkerPool::startAll()
+{
+    std::vector<Slot*> held;
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (Slot* slot = acquire())
+            held.push_back(slot);
+    }
+    // A request without a file: answered as soon as the decoder is up.
+    const DecodeRequest ping{DecodeRequest::Kind::properties, {}, 0, 1};
+    for (Slot* slot : held)
+        MessageChannel::send(slot->socket.get(), ping.encoded(), -1, deadlineFor(ping));
+    for (Slot* slot : held)
+        release(slot, MessageChannel::receive(slot->socket.get(), deadlineFor(ping)).has_value());
+}
+
 std::optional<QImage> DecodeWorkerPool::imageCall(const DecodeRequest& request)
 {
     const std::optional<MessageChannel::Message> reply = call(request);

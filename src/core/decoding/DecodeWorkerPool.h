@@ -53,6 +53,10 @@ public:
     // reads, yet spread a folder of a few thousand over all decoders.
     static constexpr qsizetype captureDatesPerCall = 256;
 
+    // Starts every decoder now and returns once each is ready, so that the
+    // first files do not wait for decoders to load (benchmarks, start-up).
+    void startAll();
+
     // Kills every decoder for good: calls under way and later calls fail at
     // once. For quitting, so nothing waits on a hung decode.
     void shutdown();

@@ -1,10 +1,10 @@
 #include "SharedImage.h"
 
 #include "imageio/DecodeLimits.h"
+#include "platform/FileDescriptor.h"
 
 #include <QColorSpace>
 
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -38,11 +38,9 @@ UniqueFd share(const QImage& decoded, QDataStream& stream)
     if (!memory.isValid() || ::ftruncate(memory.get(), off_t(bytes)) != 0
         || ::fcntl(memory.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
         return {};
-    void* pixels = ::mmap(nullptr, bytes, PROT_WRITE, MAP_SHARED, memory.get(), 0);
-    if (pixels == MAP_FAILED)
+    // Written, not mapped: the kernel fills the pages without a fault per page.
+    if (!FileDescriptor::writeAll(memory.get(), QByteArrayView(image.constBits(), qsizetype(bytes))))
         return {};
-    std::memcpy(pixels, image.constBits(), bytes);
-    ::munmap(pixels, bytes);
     return memory;
 }
 
@@ -63,7 +61,8 @@ QImage map(QDataStream& stream, int memory)
     if (::fstat(memory, &status) != 0 || quint64(status.st_size) < bytes
         || (::fcntl(memory, F_GET_SEALS) & F_SEAL_SHRINK) == 0)
         return {};
-    void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    // All pages at once: faulting them in one by one costs more than the decode's copy.
+    void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
     if (pixels == MAP_FAILED)
         return {};
     auto* mapping = new std::pair<void*, std::size_t>(pixels, std::size_t(bytes));
