@@ -36,7 +36,7 @@ std::optional<DecodeRequest> DecodeRequest::decoded(const QByteArray& bytes)
     qint32 size = 0;
     DecodeRequest request;
     stream >> kind >> request.paths >> size >> request.scale;
-    if (stream.status() != QDataStream::Ok || kind > quint8(Kind::captureDates))
+    if (stream.status() != QDataStream::Ok || kind > quint8(lastKind))
         return std::nullopt;
     request.kind = Kind(kind);
     request.size = size;

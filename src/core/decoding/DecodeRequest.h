@@ -18,6 +18,8 @@ struct DecodeRequest {
         image,           // ImageSource::image: paths[0]
         captureDates,    // ImageMetadataReader::captureDate of every path, one reply each
     };
+    // The highest kind a decoder accepts: move it along when adding one.
+    static constexpr Kind lastKind = Kind::captureDates;
 
     Kind kind = Kind::thumbnail;
     QList<QByteArray> paths;
