@@ -1,7 +1,9 @@
-// lumetta-bench dates DIR [--threads T] [--print]
+// lumetta-bench dates DIR [--threads T] [--print] [--in-process]
+// Reads in the decoder processes, in batches as the app does; --in-process reads here.
 #include "BenchCommand.h"
 #include "BenchSupport.h"
 
+#include "decoding/DecodeWorkerPool.h"
 #include "metadata/ImageMetadataReader.h"
 #include "platform/FilePath.h"
 
@@ -17,17 +19,29 @@ int datesCommand(const QStringList& arguments)
     QStringList args = arguments;
     const int threads = BenchSupport::takeOption(args, QStringLiteral("--threads")).value_or(QStringLiteral("0")).toInt();
     const bool print = BenchSupport::takeFlag(args, QStringLiteral("--print"));
+    const bool inProcess = BenchSupport::takeFlag(args, QStringLiteral("--in-process"));
     if (args.size() != 1) {
-        std::fprintf(stderr, "dates: DIR [--threads T] [--print]\n");
+        std::fprintf(stderr, "dates: DIR [--threads T] [--print] [--in-process]\n");
         return 2;
     }
     const QStringList files = BenchSupport::imageFiles(args.first());
     std::vector<std::optional<Timestamp>> dates(size_t(files.size()));
 
+    if (!inProcess)
+        DecodeWorkerPool::shared().startAll(); // once per app run, not per folder: not measured
     QElapsedTimer timer;
     timer.start();
-    BenchSupport::runParallel(files.size(), threads,
-                              [&](qsizetype i) { dates[size_t(i)] = ImageMetadataReader::captureDate(files[i]); });
+    if (inProcess) {
+        BenchSupport::runParallel(files.size(), threads,
+                                  [&](qsizetype i) { dates[size_t(i)] = ImageMetadataReader::captureDate(files[i]); });
+    } else {
+        constexpr qsizetype batchSize = DecodeWorkerPool::captureDatesPerCall;
+        BenchSupport::runParallel((files.size() + batchSize - 1) / batchSize, threads, [&](qsizetype batch) {
+            const qsizetype first = batch * batchSize;
+            const QList<std::optional<Timestamp>> read = DecodeWorkerPool::shared().captureDates(files.mid(first, batchSize));
+            std::copy(read.begin(), read.end(), dates.begin() + first);
+        });
+    }
     const double seconds = timer.nsecsElapsed() / 1e9;
 
     qsizetype withDate = 0;
@@ -46,4 +60,4 @@ int datesCommand(const QStringList& arguments)
 
 } // namespace
 
-LUMETTA_BENCH_COMMAND("dates", "DIR [--threads T] [--print]", datesCommand);
+LUMETTA_BENCH_COMMAND("dates", "DIR [--threads T] [--print] [--in-process]", datesCommand);

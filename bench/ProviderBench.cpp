@@ -1,8 +1,10 @@
-// lumetta-bench provider DIR --bucket B [--cold|--warm|--hot] [--cache DIR2]
+// lumetta-bench provider DIR --bucket B [--cold|--warm|--hot] [--cache DIR2] [--in-process]
+// Generates in the decoder processes as the app does; --in-process runs the generator here.
 #include "BenchCommand.h"
 #include "BenchSupport.h"
 
 #include "library/DirectoryScanner.h"
+#include "decoding/DecodeWorkerPool.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "thumbnails/ThumbnailProvider.h"
 
@@ -49,14 +51,24 @@ void report(const char* mode, qsizetype images, double seconds, int failed)
     std::fflush(stdout);
 }
 
-int runMode(const QString& mode, const QList<Request>& requests, int bucket, const QString& cacheDirectory)
+int runMode(const QString& mode, const QList<Request>& requests, int bucket, const QString& cacheDirectory,
+            bool inProcess)
 {
     if (mode == QLatin1String("cold"))
         QDir(cacheDirectory).removeRecursively();
+    // Out of process as ThumbnailProvider::shared() makes it, over the cache folder chosen here.
+    using Source = ThumbnailProvider::Source;
+    const Source generator = inProcess ? Source(&ThumbnailGenerator::generate) : Source([](const QString& path, int bucket, double scale) {
+        return DecodeWorkerPool::shared().thumbnail(path, bucket, scale);
+    });
+    const Source fallback = inProcess ? Source(&ThumbnailProvider::imageIOThumbnail)
+                                      : Source([](const QString&, int, double) { return std::optional<QImage>(); });
     ThumbnailProvider provider(ThumbnailDiskCache(cacheDirectory, ThumbnailDiskCache::defaultMaxBytes,
                                                   ThumbnailDiskCache::defaultMaxCount, ThumbnailDiskCache::defaultMaxAge),
-                               &ThumbnailGenerator::generate, &ThumbnailProvider::imageIOThumbnail);
+                               generator, fallback);
     provider.waitForIdle(); // the start-up cleanup is not what is measured
+    if (!inProcess)
+        DecodeWorkerPool::shared().startAll(); // nor starting the decoders, once per app run
     if (mode == QLatin1String("hot"))
         requestAll(provider, requests, bucket);
 
@@ -76,12 +88,13 @@ int providerCommand(const QStringList& arguments)
     const QString cacheDirectory = BenchSupport::takeOption(args, QStringLiteral("--cache"))
                                        .value_or(QDir::tempPath() + QStringLiteral("/lumetta-bench-thumbnails"));
     QStringList modes;
+    const bool inProcess = BenchSupport::takeFlag(args, QStringLiteral("--in-process"));
     for (const char* mode : {"cold", "warm", "hot"}) {
         if (BenchSupport::takeFlag(args, QStringLiteral("--") + QLatin1String(mode)))
             modes << QLatin1String(mode);
     }
     if (args.size() != 1 || bucket <= 0) {
-        std::fprintf(stderr, "provider: DIR --bucket B [--cold|--warm|--hot] [--cache DIR2]\n");
+        std::fprintf(stderr, "provider: DIR --bucket B [--cold|--warm|--hot] [--cache DIR2] [--in-process]\n");
         return 2;
     }
 
@@ -95,7 +108,7 @@ int providerCommand(const QStringList& arguments)
     }
 
     if (modes.size() == 1)
-        return runMode(modes.first(), requests, bucket, cacheDirectory);
+        return runMode(modes.first(), requests, bucket, cacheDirectory, inProcess);
     if (!modes.isEmpty()) {
         std::fprintf(stderr, "provider: one of --cold, --warm, --hot, or none for all three\n");
         return 2;
@@ -105,9 +118,11 @@ int providerCommand(const QStringList& arguments)
     for (const char* mode : {"--cold", "--warm", "--hot"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("provider"), args.first(), QStringLiteral("--bucket"), QString::number(bucket),
-                     QStringLiteral("--cache"), cacheDirectory, QLatin1String(mode)});
+        QStringList childArguments{QStringLiteral("provider"), args.first(), QStringLiteral("--bucket"),
+                                   QString::number(bucket), QStringLiteral("--cache"), cacheDirectory, QLatin1String(mode)};
+        if (inProcess)
+            childArguments << QStringLiteral("--in-process");
+        child.start(QCoreApplication::applicationFilePath(), childArguments);
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
             return 1;
     }
@@ -116,4 +131,4 @@ int providerCommand(const QStringList& arguments)
 
 } // namespace
 
-LUMETTA_BENCH_COMMAND("provider", "DIR --bucket B [--cold|--warm|--hot] [--cache DIR2]", providerCommand);
+LUMETTA_BENCH_COMMAND("provider", "DIR --bucket B [--cold|--warm|--hot] [--cache DIR2] [--in-process]", providerCommand);

@@ -1,4 +1,5 @@
-// lumetta-bench thumbs DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2]
+// lumetta-bench thumbs DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2] [--in-process]
+// Decodes in the decoder processes as the app does; --in-process calls the decoders' own functions here.
 #include "BenchCommand.h"
 #include "BenchSupport.h"
 
@@ -6,6 +7,7 @@
 #include "imageio/ImageSource.h"
 #include "imageio/ImageWriter.h"
 #include "imageio/ThumbnailGenerator.h"
+#include "decoding/DecodeWorkerPool.h"
 #include "platform/FilePath.h"
 
 #include <QDir>
@@ -21,6 +23,16 @@ std::optional<QImage> fullPathThumbnail(const QString& path, int side)
     return source ? source->thumbnail(side) : std::nullopt;
 }
 
+// The thumbnail the chosen path makes, in a decoder process or here.
+std::optional<QImage> thumbnail(const QString& path, int bucket, double scale, bool generator, bool inProcess)
+{
+    const int side = int(bucket * scale);
+    if (inProcess)
+        return generator ? ThumbnailGenerator::generate(path, bucket, scale) : fullPathThumbnail(path, side);
+    DecodeWorkerPool& decoders = DecodeWorkerPool::shared();
+    return generator ? decoders.thumbnail(path, bucket, scale) : decoders.fittedThumbnail(path, side);
+}
+
 int thumbsCommand(const QStringList& arguments)
 {
     QStringList args = arguments;
@@ -29,17 +41,19 @@ int thumbsCommand(const QStringList& arguments)
     const int threads = BenchSupport::takeOption(args, QStringLiteral("--threads")).value_or(QStringLiteral("0")).toInt();
     const QString path = BenchSupport::takeOption(args, QStringLiteral("--path")).value_or(QStringLiteral("generator"));
     const QString out = BenchSupport::takeOption(args, QStringLiteral("--out")).value_or(QString());
+    const bool inProcess = BenchSupport::takeFlag(args, QStringLiteral("--in-process"));
     if (args.size() != 1 || bucket <= 0 || scale <= 0 || (path != QLatin1String("generator") && path != QLatin1String("full"))) {
-        std::fprintf(stderr, "thumbs: DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2]\n");
+        std::fprintf(stderr, "thumbs: DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2] [--in-process]\n");
         return 2;
     }
     if (!out.isEmpty())
         QDir().mkpath(out);
     const QStringList files = BenchSupport::imageFiles(args.first());
     const bool generator = path == QLatin1String("generator");
+    if (!inProcess)
+        DecodeWorkerPool::shared().startAll(); // once per app run, not per folder: not measured
     BenchSupport::runImages(files, threads, [&](qsizetype i) {
-        const std::optional<QImage> image = generator ? ThumbnailGenerator::generate(files[i], bucket, scale)
-                                                      : fullPathThumbnail(files[i], int(bucket * scale));
+        const std::optional<QImage> image = thumbnail(files[i], bucket, scale, generator, inProcess);
         if (!image)
             return false;
         if (out.isEmpty())
@@ -52,4 +66,4 @@ int thumbsCommand(const QStringList& arguments)
 
 } // namespace
 
-LUMETTA_BENCH_COMMAND("thumbs", "DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2]", thumbsCommand);
+LUMETTA_BENCH_COMMAND("thumbs", "DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2] [--in-process]", thumbsCommand);

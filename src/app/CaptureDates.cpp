@@ -1,15 +1,29 @@
 #include "CaptureDates.h"
 
-#include "metadata/ImageMetadataReader.h"
+#include "decoding/DecodeWorkerPool.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
 QList<ImageItem> resolveCaptureDates(QList<ImageItem> items)
 {
-    // One file per thread: each read is a few small reads of its own file.
-    QtConcurrent::blockingMap(items, [](ImageItem& item) {
-        if (!item.captureDateResolved)
-            item = item.withCaptureDate(ImageMetadataReader::captureDate(item.url));
+    QList<QList<qsizetype>> batches;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].captureDateResolved)
+            continue;
+        if (batches.isEmpty() || batches.last().size() == DecodeWorkerPool::captureDatesPerCall)
+            batches.append(QList<qsizetype>());
+        batches.last().append(i);
+    }
+    // One batch per thread, each in a decoder of its own; batches touch
+    // items of their own only.
+    ImageItem* const resolved = items.data();
+    QtConcurrent::blockingMap(batches, [resolved](const QList<qsizetype>& batch) {
+        QStringList paths;
+        for (const qsizetype i : batch)
+            paths.append(resolved[i].url);
+        const QList<std::optional<Timestamp>> dates = DecodeWorkerPool::shared().captureDates(paths);
+        for (qsizetype k = 0; k < batch.size(); ++k)
+            resolved[batch[k]] = resolved[batch[k]].withCaptureDate(dates[k]);
     });
     return items;
 }

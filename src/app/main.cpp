@@ -3,6 +3,7 @@
 #include "Localization.h"
 #include "QuitSignals.h"
 
+#include "decoding/DecodeWorkerPool.h"
 #include "platform/FilePath.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
                 QApplication::quit();
         },
         [] { QApplication::quit(); });
+    // Nothing on the way out waits for a decode, however long it would hang.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { DecodeWorkerPool::shared().shutdown(); });
     delegate.applicationDidFinishLaunching(arguments);
     return application.exec();
 }

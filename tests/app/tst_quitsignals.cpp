@@ -1,3 +1,4 @@
+#include "DecoderFixtures.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -10,6 +11,19 @@
 // or Ctrl+C in a terminal ends it.
 class QuitSignalsTest : public QObject {
     Q_OBJECT
+
+    // Starts the program on `photos` with its own data, settings and caches under `home`.
+    static void start(QProcess& app, const QTemporaryDir& home, const QString& photos)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); // runs on its own
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(LUMETTA_EXECUTABLE), {photos});
+    }
 
 private slots:
     void signalsQuitThroughTheOrdinaryWay_data()
@@ -28,14 +42,7 @@ private slots:
         QVERIFY(TestSupport::writeFile(photos + QStringLiteral("/a.jpg")));
 
         QProcess app;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); // runs on its own
-        app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(LUMETTA_EXECUTABLE), {photos});
+        start(app, home, photos);
         QVERIFY(app.waitForStarted());
 
         // The rating store's journal appears once the grid has asked for a rating.
@@ -48,6 +55,43 @@ private slots:
         QCOMPARE(app.exitCode(), 0);
         // Ended through its destructors: the empty journal went with it.
         QVERIFY(journals.entryList({QStringLiteral("journal-*")}, QDir::Files).isEmpty());
+    }
+
+    // Files that hang their decoders forever hold up neither quitting nor
+    // the end of the decoders, also when the program is killed outright.
+    void quitsAtOnceOverFilesThatHangTheirDecoders_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+
+    void quitsAtOnceOverFilesThatHangTheirDecoders()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        const QString photos = home.filePath(QStringLiteral("photos"));
+        QVERIFY(QDir().mkpath(photos));
+        QVERIFY(DecoderFixtures::writeHangingRaws(photos, 8));
+
+        QProcess app;
+        start(app, home, photos);
+        QVERIFY(app.waitForStarted());
+
+        // The grid has asked for thumbnails: decoders are at work on the files.
+        QList<pid_t> decoders;
+        QTRY_VERIFY_WITH_TIMEOUT(!(decoders = DecoderFixtures::childrenOf(pid_t(app.processId()))).isEmpty(), 20000);
+        QTest::qWait(500);
+        decoders = DecoderFixtures::childrenOf(pid_t(app.processId()));
+
+        ::kill(app.processId(), signal);
+        QVERIFY(app.waitForFinished(20000));
+        if (signal == SIGTERM) {
+            QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(app.exitCode(), 0);
+        }
+        for (const pid_t decoder : decoders)
+            QTRY_VERIFY_WITH_TIMEOUT(!DecoderFixtures::isAlive(decoder), 10000);
     }
 };
 

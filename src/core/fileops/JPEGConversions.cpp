@@ -1,6 +1,6 @@
 #include "JPEGConversions.h"
 
-#include "imageio/ImageSource.h"
+#include "decoding/DecodeWorkerPool.h"
 #include "imageio/ImageWriter.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,8 +13,7 @@ constexpr int maxConvertedSide = 2048;
 // someone else put at the name the export will choose.
 std::shared_ptr<StagedFile> convertToJPEGFile(const QString& source, const QString& destination)
 {
-    const std::optional<ImageSource> image = ImageSource::open(source);
-    const std::optional<QImage> upright = image ? image->thumbnail(maxConvertedSide) : std::nullopt;
+    const std::optional<QImage> upright = DecodeWorkerPool::shared().fittedThumbnail(source, maxConvertedSide);
     if (!upright)
         return nullptr;
     auto staged = std::make_shared<StagedFile>(destination);

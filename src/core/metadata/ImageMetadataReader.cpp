@@ -1,5 +1,6 @@
 #include "metadata/ImageMetadataReader.h"
 
+#include "decoding/DecodeWorkerPool.h"
 #include "imageio/ExifReader.h"
 #include "imageio/ImageProperties.h"
 #include "imageio/ImageSource.h"
@@ -254,16 +255,6 @@ std::optional<Timestamp> captureDate(const QString& url)
     return captureDateOf(url, prefix);
 }
 
-QList<std::optional<Timestamp>> captureDates(const QStringList& urls)
-{
-    QByteArray prefix(exifPrefixLength, Qt::Uninitialized);
-    QList<std::optional<Timestamp>> dates;
-    dates.reserve(urls.size());
-    for (const QString& url : urls)
-        dates.append(captureDateOf(url, prefix));
-    return dates;
-}
-
 QList<Field> read(const QString& url)
 {
     QList<Field> rows;
@@ -272,8 +263,7 @@ QList<Field> read(const QString& url)
         if (status->modified.isValid())
             rows.append({QStringLiteral("修改时间"), formatModificationDate(status->modified)});
     }
-    const std::optional<ImageSource> source = ImageSource::open(url);
-    const std::optional<QVariantMap> properties = source ? source->properties() : std::nullopt;
+    const std::optional<QVariantMap> properties = DecodeWorkerPool::shared().properties(url);
     if (properties)
         rows.append(fields(*properties));
     else

@@ -22,15 +22,13 @@ struct Field {
 
 // DateTimeOriginal, else DateTimeDigitized, else the TIFF DateTime, read as wall
 // time in the current time zone. The first text found decides: if it does not
-// parse, there is no date.
+// parse, there is no date. Reads the file in this process: decoders and tests
+// (the app asks DecodeWorkerPool::captureDates).
 std::optional<Timestamp> captureDate(const QString& url);
 
-// The capture dates of many files, in their order: the same answers as
-// captureDate, with one buffer for the whole batch.
-QList<std::optional<Timestamp>> captureDates(const QStringList& urls);
-
-// File size and modification time, then the image rows of `fields`, or a single
-// row saying the metadata could not be read. Never empty.
+// File size and modification time, then the image rows of `fields` (the image
+// read in a decoder process), or a single row saying the metadata could not be
+// read. Never empty. Blocks: background queues only.
 QList<Field> read(const QString& url);
 
 // The image rows, in display order, from a property map (keys in ImageProperties).

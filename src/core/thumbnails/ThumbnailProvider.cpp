@@ -1,7 +1,7 @@
 #include "ThumbnailProvider.h"
 
+#include "decoding/DecodeWorkerPool.h"
 #include "imageio/ImageSource.h"
-#include "imageio/ThumbnailGenerator.h"
 #include "platform/DisplayScale.h"
 #include "platform/MainThread.h"
 
@@ -13,10 +13,18 @@ qint64 costOf(const QImage& image) { return std::max<qint64>(qint64(image.width(
 
 ThumbnailProvider& ThumbnailProvider::shared()
 {
+    // Made first, so it outlives the provider.
+    static DecodeWorkerPool& decoders = DecodeWorkerPool::shared();
+    // The decoders try the plain decode themselves when the fast path finds nothing.
     static ThumbnailProvider provider(
         ThumbnailDiskCache(ThumbnailDiskCache::defaultDirectory(), ThumbnailDiskCache::defaultMaxBytes,
                            ThumbnailDiskCache::defaultMaxCount, ThumbnailDiskCache::defaultMaxAge),
-        &ThumbnailGenerator::generate, &ThumbnailProvider::imageIOThumbnail);
+        [](const QString& path, int bucket, double scale) { return decoders.thumbnail(path, bucket, scale); },
+        [](const QString&, int, double) { return std::optional<QImage>(); });
+    // Gone before the provider: its drain at exit must not wait on a hung decode.
+    static const struct StopDecoders {
+        ~StopDecoders() { decoders.shutdown(); }
+    } stopDecoders;
     return provider;
 }
 

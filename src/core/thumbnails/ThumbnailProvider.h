@@ -37,7 +37,8 @@ public:
     static constexpr qsizetype failureCountLimit = 2'000;
     static constexpr int storesPerCleanup = 500;
 
-    // The process-wide provider over the default cache folder, made on first use.
+    // The process-wide provider over the default cache folder, generating in
+    // the shared decoder processes; made on first use.
     static ThumbnailProvider& shared();
 
     // Starts with one cleanup of the disk cache.

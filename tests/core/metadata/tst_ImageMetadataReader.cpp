@@ -310,8 +310,6 @@ private slots:
         for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "UTC"}) {
             qputenv("TZ", zone);
             ::tzset();
-            const QList<std::optional<Timestamp>> batch = ImageMetadataReader::captureDates(files);
-            QCOMPARE(batch.size(), texts.size());
             for (qsizetype i = 0; i < texts.size(); ++i) {
                 const QDateTime expected = QDateTime::fromString(texts[i], QStringLiteral("yyyy:MM:dd HH:mm:ss"));
                 const std::optional<Timestamp> date = ImageMetadataReader::captureDate(files[i]);
@@ -319,7 +317,6 @@ private slots:
                 QVERIFY2(date.has_value() == expected.isValid(), qPrintable(where));
                 if (date)
                     QVERIFY2(*date == Timestamps::fromDateTime(expected), qPrintable(where));
-                QVERIFY2(batch[i] == date, qPrintable(where));
             }
         }
         if (savedZone.isNull())

@@ -1,0 +1,109 @@
+#include "DecodeServer.h"
+
+#include "DecodeRequest.h"
+#include "MessageChannel.h"
+#include "SharedImage.h"
+
+#include "imageio/ImageSource.h"
+#include "imageio/ThumbnailGenerator.h"
+#include "thumbnails/ThumbnailProvider.h"
+#include "metadata/ImageMetadataReader.h"
+#include "platform/FilePath.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+namespace DecodeServer {
+
+namespace {
+
+bool replyImage(int socket, const std::optional<QImage>& image)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    if (!image || image->isNull()) {
+        stream << false;
+        return MessageChannel::send(socket, bytes);
+    }
+    stream << true;
+    const UniqueFd memory = SharedImage::share(*image, stream);
+    if (!memory.isValid()) {
+        bytes.clear();
+        QDataStream(&bytes, QIODevice::WriteOnly) << false;
+    }
+    return MessageChannel::send(socket, bytes, memory.get());
+}
+
+bool replyProperties(int socket, const std::optional<QVariantMap>& properties)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << properties.has_value();
+    if (properties)
+        stream << *properties;
+    return MessageChannel::send(socket, bytes);
+}
+
+bool replyCaptureDates(int socket, const QList<QByteArray>& paths)
+{
+    for (const QByteArray& path : paths) {
+        const std::optional<Timestamp> date = ImageMetadataReader::captureDate(FilePath::fromNative(path));
+        QByteArray bytes;
+        QDataStream(&bytes, QIODevice::WriteOnly)
+            << date.has_value() << qint64(date ? date->time_since_epoch().count() : 0);
+        if (!MessageChannel::send(socket, bytes))
+            return false;
+    }
+    return true;
+}
+
+std::optional<ImageSource> openFirst(const DecodeRequest& request)
+{
+    return request.paths.isEmpty() ? std::nullopt : ImageSource::open(FilePath::fromNative(request.paths.first()));
+}
+
+bool answer(int socket, const DecodeRequest& request)
+{
+    using Kind = DecodeRequest::Kind;
+    switch (request.kind) {
+    case Kind::thumbnail: {
+        if (request.paths.isEmpty())
+            return replyImage(socket, std::nullopt);
+        const QString path = FilePath::fromNative(request.paths.first());
+        // The plain decode as fallback here, not in a second request: a file
+        // that hangs one decoder would hang the next as well.
+        std::optional<QImage> image = ThumbnailGenerator::generate(path, request.size, request.scale);
+        if (!image || image->isNull())
+            image = ThumbnailProvider::imageIOThumbnail(path, request.size, request.scale);
+        return replyImage(socket, image);
+    }
+    case Kind::fittedThumbnail: {
+        const std::optional<ImageSource> source = openFirst(request);
+        return replyImage(socket, source ? source->thumbnail(request.size) : std::nullopt);
+    }
+    case Kind::properties: {
+        const std::optional<ImageSource> source = openFirst(request);
+        return replyProperties(socket, source ? source->properties() : std::nullopt);
+    }
+    case Kind::image: {
+        const std::optional<ImageSource> source = openFirst(request);
+        return replyImage(socket, source ? source->image() : std::nullopt);
+    }
+    case Kind::captureDates:
+        return replyCaptureDates(socket, request.paths);
+    }
+    return false;
+}
+
+} // namespace
+
+void serve(int socket)
+{
+    while (const std::optional<MessageChannel::Message> message = MessageChannel::receive(socket)) {
+        const std::optional<DecodeRequest> request = DecodeRequest::decoded(message->bytes);
+        if (!request || !answer(socket, *request))
+            return;
+    }
+}
+
+} // namespace DecodeServer

@@ -1,0 +1,236 @@
+#include "decoding/DecodeWorkerPool.h"
+
+#include "DecoderFixtures.h"
+#include "LegacyNames.h"
+#include "TestSupport.h"
+#include "core/imageio/ImageFixtures.h"
+#include "imageio/ImageProperties.h"
+#include "imageio/ImageSource.h"
+#include "imageio/ThumbnailGenerator.h"
+#include "metadata/ImageMetadataReader.h"
+#include "platform/FilePath.h"
+#include "thumbnails/ThumbnailProvider.h"
+
+#include <QColorSpace>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The peak resident memory of this process, in MiB.
+qint64 peakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+// Decoding in decoder processes: the same results as in process, and a file
+// that hangs or bombs its decoder costs that file only.
+class DecodeWorkerPoolTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_dir;
+    QString m_photo;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir + QLatin1Char('/') + name;
+        return TestSupport::writeFile(path, bytes) ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_dir = m_root.path();
+        m_photo = m_dir + QStringLiteral("/photo.jpg");
+        QVERIFY(ImageFixtures::writeJpeg(m_photo, ImageFixtures::quadrants(640, 480)));
+        ImageFixtures::addExif(m_photo, [](Exiv2::ExifData& data) {
+            data["Exif.Photo.DateTimeOriginal"] = "2021:07:04 09:30:00";
+            data["Exif.Image.Orientation"] = uint16_t(6);
+        });
+    }
+
+    void cleanupTestCase() { TestSupport::removeTree(m_dir); }
+
+    // Each call gives what the function it runs gives in this process,
+    // pixels, colours and all, also under a name that is not UTF-8.
+    void callsAnswerAsTheFunctionsTheyRun_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("UTF-8 name") << m_photo;
+        const QByteArray legacy = FilePath::toNative(m_dir) + "/caf\xe9 photo.jpg";
+        QVERIFY(QFile::copy(m_photo, m_dir + QStringLiteral("/legacy-source.jpg")));
+        QVERIFY(::rename(FilePath::toNative(m_dir + QStringLiteral("/legacy-source.jpg")).constData(), legacy.constData()) == 0);
+        QTest::newRow("name not UTF-8") << FilePath::fromNative(legacy);
+    }
+
+    void callsAnswerAsTheFunctionsTheyRun()
+    {
+        QFETCH(QString, path);
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 2);
+        const std::optional<ImageSource> source = ImageSource::open(path);
+        QVERIFY(source);
+
+        const std::optional<QImage> thumbnail = decoders.thumbnail(path, 100, 2);
+        QVERIFY(thumbnail);
+        QCOMPARE(*thumbnail, *ThumbnailGenerator::generate(path, 100, 2));
+        QCOMPARE(thumbnail->size(), QSize(200, 267)); // turned upright by the orientation tag
+
+        const std::optional<QImage> fitted = decoders.fittedThumbnail(path, 320);
+        QVERIFY(fitted);
+        QCOMPARE(*fitted, *source->thumbnail(320));
+
+        const std::optional<QImage> image = decoders.image(path);
+        QVERIFY(image);
+        QCOMPARE(*image, *source->image());
+        QCOMPARE(image->colorSpace(), source->image()->colorSpace());
+
+        const std::optional<QVariantMap> properties = decoders.properties(path);
+        QVERIFY(properties);
+        QCOMPARE(*properties, *source->properties());
+        QCOMPARE(properties->value(ImageProperties::pixelWidth).toInt(), 640);
+
+        const QList<std::optional<Timestamp>> dates = decoders.captureDates({path, m_dir + QStringLiteral("/missing.jpg"), path});
+        QCOMPARE(dates.size(), 3);
+        QVERIFY(dates[0]);
+        QCOMPARE(dates[0], ImageMetadataReader::captureDate(path));
+        QCOMPARE(dates[1], std::nullopt);
+        QCOMPARE(dates[2], dates[0]);
+    }
+
+    // A hung decode is killed at its time limit and counts as a failed file;
+    // the next call gets a fresh decoder and succeeds.
+    void hungDecoderIsReplaced()
+    {
+        const QString hanging = write(QStringLiteral("hang.iiq"), DecoderFixtures::hangingRaw());
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
+        QCOMPARE(decoders.thumbnail(hanging, 100, 1), std::nullopt);
+        QCOMPARE(decoders.properties(hanging), std::nullopt);
+        QVERIFY(decoders.thumbnail(m_photo, 100, 1));
+        // Killed ones are collected: one decoder left, none spinning.
+        QCOMPARE(DecoderFixtures::childrenOf(::getpid()).size(), 1);
+    }
+
+    // Dates of a batch go on past a file that hangs its decoder.
+    void captureDatesGoOnPastAHungFile()
+    {
+        const QString hanging = write(QStringLiteral("hang-dates.iiq"), DecoderFixtures::hangingRaw());
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
+        const QList<std::optional<Timestamp>> dates = decoders.captureDates({m_photo, hanging, m_photo});
+        QCOMPARE(dates.size(), 3);
+        QVERIFY(dates[0]);
+        QCOMPARE(dates[1], std::nullopt);
+        QCOMPARE(dates[2], dates[0]);
+    }
+
+    // A GIF that asks for a 13000² screen is decoded, or not, in the decoder's
+    // memory: this process never holds its 676 MB.
+    void memoryBombStaysInTheDecoder()
+    {
+        const QString bomb = write(QStringLiteral("bomb.gif"), DecoderFixtures::screenBombGif());
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 2);
+        const std::optional<QImage> thumbnail = decoders.thumbnail(bomb, 100, 2);
+        QVERIFY(!thumbnail || thumbnail->width() * qint64(thumbnail->height()) <= 400 * 400);
+        QVERIFY2(peakResidentMiB() < 500, qPrintable(QString::number(peakResidentMiB())));
+        QVERIFY(decoders.thumbnail(m_photo, 100, 1));
+    }
+
+    // Eight files that hang their decoders hold up the good files only until
+    // their time limits, and the grid gets every good thumbnail.
+    void hungFilesDoNotStopThumbnails()
+    {
+        QTemporaryDir cache;
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 4);
+        ThumbnailProvider provider(
+            ThumbnailDiskCache(cache.path(), ThumbnailDiskCache::defaultMaxBytes, ThumbnailDiskCache::defaultMaxCount,
+                               ThumbnailDiskCache::defaultMaxAge),
+            [&decoders](const QString& path, int bucket, double scale) { return decoders.thumbnail(path, bucket, scale); },
+            [](const QString&, int, double) { return std::optional<QImage>(); });
+        QStringList good;
+        for (int i = 0; i < 4; ++i) {
+            good.append(m_dir + QStringLiteral("/good-%1.jpg").arg(i));
+            QVERIFY(QFile::copy(m_photo, good.last()));
+        }
+        const QString hangingFolder = m_dir + QStringLiteral("/hanging");
+        QVERIFY(QDir().mkpath(hangingFolder));
+        QVERIFY(DecoderFixtures::writeHangingRaws(hangingFolder, 8));
+
+        QHash<QString, QImage> answers;
+        const auto ask = [&](const QString& path) {
+            provider.requestThumbnail(path, 64, 1, [&answers, path](const QImage& image) { answers.insert(path, image); });
+        };
+        // Newest first: the hanging files, asked for last, take the decoders first.
+        for (const QString& path : good)
+            ask(path);
+        for (int i = 0; i < 8; ++i)
+            ask(hangingFolder + QStringLiteral("/hang-%1.iiq").arg(i));
+        QTRY_VERIFY_WITH_TIMEOUT(answers.size() == 12, 60000);
+        for (const QString& path : good)
+            QVERIFY(!answers.value(path).isNull());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(answers.value(hangingFolder + QStringLiteral("/hang-%1.iiq").arg(i)).isNull());
+    }
+
+    // Shutting down ends calls that wait on a hung decode at once, and every
+    // later call fails without starting a decoder.
+    void shutdownDoesNotWaitForAHungDecode()
+    {
+        const QString hanging = write(QStringLiteral("hang-shutdown.iiq"), DecoderFixtures::hangingRaw());
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
+        QFuture<std::optional<QImage>> call = QtConcurrent::run([&] { return decoders.image(hanging); });
+        QTRY_VERIFY_WITH_TIMEOUT(!DecoderFixtures::childrenOf(::getpid()).isEmpty(), 10000);
+        QTest::qWait(500); // the decoder is in the file by now
+        decoders.shutdown();
+        // Well inside the 20 s a full decode may take.
+        QTRY_VERIFY_WITH_TIMEOUT(call.isFinished(), 10000);
+        QCOMPARE(call.result(), std::nullopt);
+        QCOMPARE(decoders.thumbnail(m_photo, 100, 1), std::nullopt);
+    }
+
+    // Decoders inherit no descriptor of ours but their socket, run one OpenMP
+    // thread, and cannot grow past their address-space ceiling.
+    void decodersStartClean()
+    {
+        const QString inherited = write(QStringLiteral("open-in-app.txt"), "x");
+        const int fd = ::open(FilePath::toNative(inherited).constData(), O_RDONLY); // no close-on-exec
+        QVERIFY(fd >= 0);
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
+        QVERIFY(decoders.thumbnail(m_photo, 100, 1));
+        ::close(fd);
+        const QList<pid_t> children = DecoderFixtures::childrenOf(::getpid());
+        QCOMPARE(children.size(), 1);
+        const QString proc = QStringLiteral("/proc/%1").arg(children.first());
+        const QDir descriptors(proc + QStringLiteral("/fd"));
+        QVERIFY(descriptors.exists());
+        for (const QString& entry : descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            QVERIFY(!QFile::symLinkTarget(descriptors.filePath(entry)).endsWith(QLatin1String("open-in-app.txt")));
+
+        QFile environment(proc + QStringLiteral("/environ"));
+        QVERIFY(environment.open(QIODevice::ReadOnly));
+        QVERIFY(environment.readAll().split('\0').contains("OMP_NUM_THREADS=1"));
+#if !defined(__SANITIZE_ADDRESS__)
+        QFile limits(proc + QStringLiteral("/limits"));
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const QByteArray table = limits.readAll();
+        const QByteArray addressSpace = table.mid(table.indexOf("Max address space"), 80);
+        QVERIFY2(addressSpace.contains("3221225472"), addressSpace.constData());
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(DecodeWorkerPoolTest)
+#include "tst_decodeworkerpool.moc"
