@@ -2,7 +2,8 @@
 #include "BenchCommand.h"
 #include "BenchSupport.h"
 
-#include "imageio/ScreenImage.h"
+#include "compare/CompareController.h"
+#include "decoding/DecodeWorkerPool.h"
 
 #include <cstdio>
 
@@ -20,9 +21,11 @@ int compareCommand(const QStringList& arguments)
         return 2;
     }
     const QStringList files = BenchSupport::imageFiles(args.first());
+    DecodeWorkerPool::shared().startAll(); // once per app run: not measured
     BenchSupport::runImages(files, threads, [&](qsizetype i) {
-        return (full ? ScreenImage::fullSize(files[i])
-                     : ScreenImage::fromFullImage(files[i], ScreenImage::compareMaxPixelSize))
+        DecodeWorkerPool& decoders = DecodeWorkerPool::shared();
+        return (full ? decoders.fullImage(files[i])
+                     : decoders.fittedThumbnail(files[i], CompareController::compareMaxPixelSize))
             .has_value();
     });
     return 0;

@@ -2,7 +2,7 @@
 #include "BenchCommand.h"
 #include "BenchSupport.h"
 
-#include "imageio/ScreenImage.h"
+#include "decoding/DecodeWorkerPool.h"
 #include "preview/PreviewImageLoader.h"
 
 #include <QCoreApplication>
@@ -31,7 +31,9 @@ public:
     PreviewDriver(const QStringList& files, QSize screen)
         : m_frame(screen, QImage::Format_RGB32)
     {
-        m_loader = std::make_unique<PreviewImageLoader>(&ScreenImage::decode, &ScreenImage::fullSize);
+        m_loader = std::make_unique<PreviewImageLoader>(
+            [](const QString& path, QSize target) { return DecodeWorkerPool::shared().screenImage(path, target); },
+            [](const QString& path) { return DecodeWorkerPool::shared().fullImage(path); });
         m_loader->setTarget(screen);
         m_loader->setItems(files);
         m_loader->onScreenImage = [this](const QString&, const QImage& image) {
@@ -92,6 +94,7 @@ int previewCommand(const QStringList& arguments)
         return 2;
     }
     const QStringList files = BenchSupport::imageFiles(args.first());
+    DecodeWorkerPool::shared().startAll(); // once per app run: not measured
     const qsizetype count = files.size();
     if (count < 12) {
         std::fprintf(stderr, "preview: needs at least 12 images\n");

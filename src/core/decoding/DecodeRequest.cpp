@@ -16,6 +16,7 @@ std::chrono::milliseconds DecodeRequest::timeLimit() const
         return 5s;
     case Kind::fittedThumbnail:
     case Kind::image:
+    case Kind::screenImage:
         return 20s;
     }
     return 5s;
@@ -25,7 +26,7 @@ QByteArray DecodeRequest::encoded() const
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << quint8(kind) << paths << qint32(size) << scale;
+    stream << quint8(kind) << paths << qint32(size) << scale << target;
     return bytes;
 }
 
@@ -35,7 +36,7 @@ std::optional<DecodeRequest> DecodeRequest::decoded(const QByteArray& bytes)
     quint8 kind = 0;
     qint32 size = 0;
     DecodeRequest request;
-    stream >> kind >> request.paths >> size >> request.scale;
+    stream >> kind >> request.paths >> size >> request.scale >> request.target;
     if (stream.status() != QDataStream::Ok || kind > quint8(lastKind))
         return std::nullopt;
     request.kind = Kind(kind);

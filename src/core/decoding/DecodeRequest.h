@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 
 #include <chrono>
 #include <optional>
@@ -17,14 +18,16 @@ struct DecodeRequest {
         properties,      // ImageSource::properties: paths[0]
         image,           // ImageSource::image: paths[0]
         captureDates,    // ImageMetadataReader::captureDate of every path, one reply each
+        screenImage,     // ScreenImage::decode: paths[0], fitted inside `target`
     };
     // The highest kind a decoder accepts: move it along when adding one.
-    static constexpr Kind lastKind = Kind::captureDates;
+    static constexpr Kind lastKind = Kind::screenImage;
 
     Kind kind = Kind::thumbnail;
     QList<QByteArray> paths;
     int size = 0;
     double scale = 1;
+    QSize target;
 
     // How long one reply may take before the decoder counts as hung and is killed.
     std::chrono::milliseconds timeLimit() const;

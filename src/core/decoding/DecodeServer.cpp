@@ -5,6 +5,7 @@
 #include "SharedImage.h"
 
 #include "imageio/ImageSource.h"
+#include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "thumbnails/ThumbnailProvider.h"
 #include "metadata/ImageMetadataReader.h"
@@ -91,6 +92,10 @@ bool answer(int socket, const DecodeRequest& request)
     }
     case Kind::captureDates:
         return replyCaptureDates(socket, request.paths);
+    case Kind::screenImage:
+        return replyImage(socket, request.paths.isEmpty() ? std::nullopt
+                                                          : ScreenImage::decode(FilePath::fromNative(request.paths.first()),
+                                                                                request.target));
     }
     return false;
 }

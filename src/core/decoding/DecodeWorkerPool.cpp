@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <limits>
 #include <sys/wait.h>
 
 namespace {
@@ -193,6 +194,18 @@ std::optional<QImage> DecodeWorkerPool::fittedThumbnail(const QString& path, int
 std::optional<QImage> DecodeWorkerPool::image(const QString& path)
 {
     return imageCall(requestFor(DecodeRequest::Kind::image, path));
+}
+
+std::optional<QImage> DecodeWorkerPool::fullImage(const QString& path)
+{
+    return fittedThumbnail(path, std::numeric_limits<int>::max());
+}
+
+std::optional<QImage> DecodeWorkerPool::screenImage(const QString& path, QSize target)
+{
+    DecodeRequest request = requestFor(DecodeRequest::Kind::screenImage, path);
+    request.target = target;
+    return imageCall(request);
 }
 
 std::optional<QVariantMap> DecodeWorkerPool::properties(const QString& path)

@@ -46,6 +46,10 @@ public:
     std::optional<QVariantMap> properties(const QString& path);
     // ImageSource::image.
     std::optional<QImage> image(const QString& path);
+    // ImageSource::thumbnail at the image's full size: upright (the 100 % views).
+    std::optional<QImage> fullImage(const QString& path);
+    // ScreenImage::decode: upright, fitted inside `target` device pixels.
+    std::optional<QImage> screenImage(const QString& path, QSize target);
     // ImageMetadataReader::captureDate of each path, in order. A file that
     // hangs or kills its decoder goes without a date; the rest are read.
     QList<std::optional<Timestamp>> captureDates(const QStringList& paths);

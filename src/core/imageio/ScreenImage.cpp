@@ -7,7 +7,6 @@
 #include "imageio/RawCodec.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -77,22 +76,6 @@ std::optional<QImage> decode(const QString& path, QSize target)
         return std::nullopt;
     // A size the file misreported must not make the image overflow the screen.
     return fitInside(*image, target);
-}
-
-std::optional<QImage> fullSize(const QString& path)
-{
-    return fromFullImage(path, std::numeric_limits<int>::max());
-}
-
-std::optional<QImage> fromFullImage(const QString& path, int maxPixelSize)
-{
-    const std::optional<ImageSource> source = ImageSource::open(path);
-    if (!source)
-        return std::nullopt;
-    std::optional<QImage> image = source->thumbnail(maxPixelSize);
-    if (!image || image->isNull())
-        return std::nullopt;
-    return image;
 }
 
 } // namespace ScreenImage

@@ -2,7 +2,7 @@
 
 #include "grid/GridKeyMap.h"
 
-#include "imageio/ScreenImage.h"
+#include "decoding/DecodeWorkerPool.h"
 #include "platform/FilePath.h"
 #include "platform/MainThread.h"
 #include "platform/WorkQueue.h"
@@ -129,7 +129,7 @@ void CompareController::loadPair()
             shown = url.value_or(QString());
         }
         if (url)
-            load(side, *url, ScreenImage::compareMaxPixelSize);
+            load(side, *url, compareMaxPixelSize);
     }
     if (m_actualPixels)
         loadFullImages();
@@ -148,8 +148,9 @@ void CompareController::load(Side side, const QString& url, int maxPixelSize)
     const quint64 generation = m_generation;
     QPointer<CompareController> self(this);
     m_workQueue.async([self, side, url, maxPixelSize, generation] {
+        DecodeWorkerPool& decoders = DecodeWorkerPool::shared();
         std::optional<QImage> image =
-            maxPixelSize > 0 ? ScreenImage::fromFullImage(url, maxPixelSize) : ScreenImage::fullSize(url);
+            maxPixelSize > 0 ? decoders.fittedThumbnail(url, maxPixelSize) : decoders.fullImage(url);
         MainThread::post([self, side, generation, maxPixelSize, image = std::move(image)] {
             if (!self || self->m_generation != generation || !self->m_window)
                 return;

@@ -22,6 +22,8 @@ class WorkQueue;
 class CompareController : public QObject {
 public:
     static constexpr QSize panelSize{1200, 800};
+    // What a side shows while it fits the image to its pane.
+    static constexpr int compareMaxPixelSize = 1600;
 
     // `owner`: the window the panel belongs to.
     CompareController(WorkQueue& workQueue, QWidget* owner, QObject* parent = nullptr);

@@ -5,7 +5,7 @@
 #include "PreviewImageLoader.h"
 #include "PreviewModel.h"
 
-#include "imageio/ScreenImage.h"
+#include "decoding/DecodeWorkerPool.h"
 #include "platform/FilePath.h"
 
 #include <QApplication>
@@ -25,7 +25,9 @@ PreviewPanel::PreviewPanel(PreviewModel* dataSource)
     , m_dataSource(dataSource)
     , m_canvas(new PreviewCanvas(this))
     , m_caption(new PreviewCaption(this))
-    , m_loader(new PreviewImageLoader(&ScreenImage::decode, &ScreenImage::fullSize, this))
+    , m_loader(new PreviewImageLoader(
+          [](const QString& path, QSize target) { return DecodeWorkerPool::shared().screenImage(path, target); },
+          [](const QString& path) { return DecodeWorkerPool::shared().fullImage(path); }, this))
 {
     setFocusPolicy(Qt::StrongFocus);
     // Closing the main window quits even while the preview is open.

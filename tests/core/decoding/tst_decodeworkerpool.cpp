@@ -6,6 +6,7 @@
 #include "core/imageio/ImageFixtures.h"
 #include "imageio/ImageProperties.h"
 #include "imageio/ImageSource.h"
+#include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "metadata/ImageMetadataReader.h"
 #include "platform/FilePath.h"
@@ -93,6 +94,15 @@ private slots:
         const std::optional<QImage> fitted = decoders.fittedThumbnail(path, 320);
         QVERIFY(fitted);
         QCOMPARE(*fitted, *source->thumbnail(320));
+
+        const std::optional<QImage> screen = decoders.screenImage(path, QSize(300, 300));
+        QVERIFY(screen);
+        QCOMPARE(*screen, *ScreenImage::decode(path, QSize(300, 300)));
+        QCOMPARE(screen->size(), QSize(225, 300));
+
+        const std::optional<QImage> full = decoders.fullImage(path);
+        QVERIFY(full);
+        QCOMPARE(full->size(), QSize(480, 640));
 
         const std::optional<QImage> image = decoders.image(path);
         QVERIFY(image);

@@ -1,4 +1,4 @@
-#include "imageio/ScreenImage.h"
+#include "decoding/DecodeWorkerPool.h"
 
 #include "TestSupport.h"
 #include "core/imageio/ImageFixtures.h"
@@ -8,10 +8,13 @@
 
 namespace {
 
-// A compare side's decode: bounded by the long side, or at full size (0).
+// What a compare side shows: bounded by the long side, or at full size (0).
+constexpr int compareMaxPixelSize = 1600;
+
 std::optional<QImage> compareImage(const QString& path, int maxPixelSize)
 {
-    return maxPixelSize > 0 ? ScreenImage::fromFullImage(path, maxPixelSize) : ScreenImage::fullSize(path);
+    DecodeWorkerPool& decoders = DecodeWorkerPool::shared();
+    return maxPixelSize > 0 ? decoders.fittedThumbnail(path, maxPixelSize) : decoders.fullImage(path);
 }
 
 } // namespace
@@ -27,13 +30,13 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("maxPixelSize");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("phone JPEG, preview") << "apple_iphone6.jpg" << ScreenImage::compareMaxPixelSize << QSize(1600, 1200);
+        QTest::newRow("phone JPEG, preview") << "apple_iphone6.jpg" << compareMaxPixelSize << QSize(1600, 1200);
         QTest::newRow("phone JPEG, full size") << "apple_iphone6.jpg" << 0 << QSize(3264, 2448);
-        QTest::newRow("turned by its tag, preview") << "canon_sx60hs_orient6.jpg" << ScreenImage::compareMaxPixelSize
+        QTest::newRow("turned by its tag, preview") << "canon_sx60hs_orient6.jpg" << compareMaxPixelSize
                                                     << QSize(1200, 1600);
         QTest::newRow("turned by its tag, full size") << "canon_sx60hs_orient6.jpg" << 0 << QSize(1536, 2048);
         QTest::newRow("smaller than the limit is not enlarged") << "orientation_landscape_6.jpg"
-                                                                << ScreenImage::compareMaxPixelSize << QSize(600, 450);
+                                                                << compareMaxPixelSize << QSize(600, 450);
     }
 
     void decodesUprightWithinTheLimit()
@@ -52,7 +55,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("q.jpg"));
         QVERIFY(ImageFixtures::writeJpeg(file, ImageFixtures::quadrants(2400, 1200)));
-        const std::optional<QImage> image = compareImage(file, ScreenImage::compareMaxPixelSize);
+        const std::optional<QImage> image = compareImage(file, compareMaxPixelSize);
         QVERIFY(image);
         QCOMPARE(image->size(), QSize(1600, 800));
         QCOMPARE(ImageFixtures::colourName(image->pixel(10, 10)), QStringLiteral("red"));
@@ -64,7 +67,7 @@ private slots:
         QTemporaryDir dir;
         const QString text = dir.filePath(QStringLiteral("text.jpg"));
         QVERIFY(TestSupport::writeFile(text, "not a picture"));
-        QVERIFY(!compareImage(text, ScreenImage::compareMaxPixelSize));
+        QVERIFY(!compareImage(text, compareMaxPixelSize));
         QVERIFY(!compareImage(dir.filePath(QStringLiteral("gone.jpg")), 0));
         QVERIFY(!compareImage(dir.path(), 0));
     }

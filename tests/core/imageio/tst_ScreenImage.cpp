@@ -1,6 +1,7 @@
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 
+#include "decoding/DecodeWorkerPool.h"
 #include "imageio/RawCodec.h"
 #include "imageio/ScreenImage.h"
 
@@ -53,7 +54,7 @@ private slots:
 
     void fullSizeIsUpright()
     {
-        const std::optional<QImage> image = ScreenImage::fullSize(photo(6));
+        const std::optional<QImage> image = DecodeWorkerPool::shared().fullImage(photo(6));
         QVERIFY(image);
         QCOMPARE(image->size(), QSize(800, 1200));
         QCOMPARE(ImageFixtures::colourName(image->pixel(2, 2)), QStringLiteral("blue"));
@@ -73,7 +74,7 @@ private slots:
         const QString file = m_dir.filePath(QStringLiteral("broken.jpg"));
         QVERIFY(TestSupport::writeFile(file, bytes));
         QVERIFY(!ScreenImage::decode(file, QSize(800, 600)));
-        QVERIFY(!ScreenImage::fullSize(file));
+        QVERIFY(!DecodeWorkerPool::shared().fullImage(file));
         QVERIFY(!ScreenImage::decode(m_dir.filePath(QStringLiteral("missing.jpg")), QSize(800, 600)));
     }
 
