@@ -38,6 +38,7 @@ class BrowserPanes;
 class CommandActions;
 class ExportController;
 class TrashController;
+class UpdateController;
 class FolderSidebarController;
 class MainMenuBar;
 class MainWindow;
@@ -112,6 +113,12 @@ public:
     void deleteSelection();
     // Takes the trashed files out of the browsing state and reports failures.
     void handleTrashFinished(const QStringList& trashed, qsizetype failed, qsizetype total);
+
+    // Self-update (AppDelegateUpdate.cpp): the daily check after start-up and the menu's.
+    void scheduleAutoUpdateCheck();
+    void checkForUpdates();
+    UpdateController& updateController();
+    static constexpr int autoUpdateCheckDelayMs = 2500;
 
     // Status texts
     void updateFooter();
@@ -286,5 +293,6 @@ private:
     QList<QPointer<LongJob>> m_longJobs;
     ExportController* m_exportController = nullptr;
     TrashController* m_trashController = nullptr;
+    UpdateController* m_updateController = nullptr;
     UserDefaults m_defaults;
 };

@@ -5,10 +5,43 @@
 #include "platform/FilePath.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QWidget>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A build started by self-update waits for the one it replaces to end, rather
+// than handing its arguments to it as the session's running instance. It gives
+// up waiting after a minute and starts as usual.
+void waitForProcess(pid_t pid)
+{
+    for (int i = 0; i < 600 && (::kill(pid, 0) == 0 || errno == EPERM); ++i)
+        QThread::msleep(100);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Answered before any window system is touched: the installer runs it.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Lumetta %s\n", LUMETTA_VERSION);
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--wait-for-pid") == 0) {
+        const long pid = std::strtol(argv[2], nullptr, 10);
+        if (pid > 0)
+            waitForProcess(pid_t(pid));
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumetta"));
     QApplication::setOrganizationName(QStringLiteral("Lumetta"));
