@@ -4,6 +4,7 @@
 // server on loopback, Ed25519 key pairs, bundles and zip archives.
 
 #include "update/BundleSignature.h"
+#include "update/UpdateError.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -25,6 +26,13 @@
 #include <memory>
 
 namespace UpdateSupport {
+
+// An outcome as QCOMPARE shows it: "ok", or the error's kind and text.
+inline QString outcome(const std::optional<UpdateError>& error)
+{
+    return error ? QString::number(int(error->kind)) + QStringLiteral(" ") + error->localizedDescription()
+                 : QStringLiteral("ok");
+}
 
 inline bool runOpenSSL(const QStringList& arguments, const QString& folder)
 {
@@ -261,7 +269,8 @@ inline QList<Entry> entriesOf(const QString& folder)
             entry.linkTarget = QByteArray::fromStdString(fs::read_symlink(path).string());
         } else if (fs::is_directory(status)) {
             entry.type = AE_IFDIR;
-            entry.name += '/';
+            if (!entry.name.endsWith('/'))
+                entry.name += '/';
         } else {
             entry.data = readAll(QString::fromStdString(path.string()));
         }
