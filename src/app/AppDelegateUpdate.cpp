@@ -15,10 +15,12 @@ UpdateController& AppDelegate::updateController()
     if (!m_updateController) {
         m_updateController = new UpdateController(m_workQueue, new UpdateService, this);
         addLongJob(m_updateController);
-        // The new build waits for this process; the quit guard finds nothing busy.
+        // The new build waits for this process to end. Nothing is busy any more,
+        // so the quit guard lets the window close; the progress sheet, still up
+        // with its installing message, must not keep the process alive.
         m_updateController->onRelaunched = [self = QPointer(this)] {
-            if (self && self->m_window)
-                self->m_window->close();
+            if (self && self->m_window && self->m_window->close() && self->replyToApplicationShouldTerminate)
+                self->replyToApplicationShouldTerminate(true);
         };
     }
     return *m_updateController;
