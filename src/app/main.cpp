@@ -66,9 +66,12 @@ int main(int argc, char** argv)
     };
     service->registerOnSessionBus();
 
+    // The quit is decided here: leave the event loop. QApplication::quit() would
+    // first ask every window to close, and a progress sheet that is still up
+    // (the update's installing sheet, for one) refuses.
     delegate.replyToApplicationShouldTerminate = [](bool quit) {
         if (quit)
-            QApplication::quit();
+            QApplication::exit(0);
     };
     // Closing the window is the ordinary way out; a second signal does not ask.
     QuitSignals::install(
@@ -78,7 +81,7 @@ int main(int argc, char** argv)
             else
                 QApplication::quit();
         },
-        [] { QApplication::quit(); });
+        [] { QApplication::exit(0); });
     delegate.applicationDidFinishLaunching(arguments);
     return application.exec();
 }
