@@ -79,8 +79,7 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
     // The names of the original paths are checked below before they are made
     // absolute (what ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS would refuse here).
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                                  | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE
-                                                  | ARCHIVE_EXTRACT_UNLINK);
+                                                  | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
     archive_write_disk_set_standard_lookup(out.get());
     if (archive_read_open_filename(in.get(), FilePath::toNative(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
         return false;

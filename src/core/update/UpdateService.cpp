@@ -28,6 +28,13 @@ UpdateService::UpdateService(QObject* parent) : QObject(parent) {}
 
 UpdateService::~UpdateService()
 {
+    // A request still in flight ends here, without calling back into a service half gone.
+    for (QNetworkReply* reply : {checkTask.data(), downloadTask.data()}) {
+        if (reply) {
+            reply->disconnect(this);
+            reply->abort();
+        }
+    }
     if (m_file)
         m_file->remove();
 }
