@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(status.st_mode & 07777 & ~mode_t(0022), mode_t(0644));
     }
 
-    void refusesTooManyEntries()
+    void refusesTooManyEntriesAndRepeats()
     {
         QTemporaryDir folder;
         QList<Entry> entries;
@@ -263,8 +263,16 @@ private slots:
             entries.append(Entry{"f" + QByteArray::number(i), "x"});
         const QString zip = folder.path() + QStringLiteral("/many.zip");
         QVERIFY(writeZip(zip, entries));
-        QVERIFY(!ArchiveExtractor::extract(zip, folder.path(), {10, 1 << 20}));
-        QVERIFY(ArchiveExtractor::extract(zip, folder.path(), {20, 1 << 20}));
+        QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("/strict")));
+        QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("/enough")));
+        QVERIFY(!ArchiveExtractor::extract(zip, folder.path() + QStringLiteral("/strict"), {10, 1 << 20}));
+        QVERIFY(ArchiveExtractor::extract(zip, folder.path() + QStringLiteral("/enough"), {20, 1 << 20}));
+        // An entry given twice does not replace the first.
+        const QString twice = folder.path() + QStringLiteral("/twice.zip");
+        QVERIFY(writeZip(twice, {Entry{"run", "good"}, Entry{"run", "evil"}}));
+        QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("/twice")));
+        QVERIFY(!ArchiveExtractor::extract(twice, folder.path() + QStringLiteral("/twice")));
+        QCOMPARE(readAll(folder.path() + QStringLiteral("/twice/run")), QByteArray("good"));
     }
 };
 
