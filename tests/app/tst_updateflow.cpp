@@ -229,6 +229,16 @@ private slots:
         QCOMPARE(QDir::temp().entryList({QStringLiteral("Lumetta-update-*")}), before);
     }
 
+    void theProgramNamesItsVersion()
+    {
+        // The installer runs a new build this way before it lets it replace the running one.
+        QProcess program;
+        program.start(QStringLiteral(LUMETTA_EXECUTABLE), {QStringLiteral("--version")});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray("Lumetta " LUMETTA_VERSION "\n"));
+    }
+
     void automaticCheckOncePerDay()
     {
         // Never checked: the check runs after 2.5 s and is counted before it runs.
