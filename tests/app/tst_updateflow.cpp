@@ -66,8 +66,12 @@ class UpdateFlowTest : public QObject {
     {
         QMessageBox* found = nullptr;
         const bool shown = QTest::qWaitFor([&] {
-            found = visible<QMessageBox>(delegate.window());
-            return found && found->text() == title;
+            const QList<QMessageBox*> boxes = delegate.window()->findChildren<QMessageBox*>();
+            const auto it = std::find_if(boxes.begin(), boxes.end(), [&](QMessageBox* box) {
+                return box->isVisible() && box->text() == title;
+            });
+            found = it == boxes.end() ? nullptr : *it;
+            return found != nullptr;
         }, 20000);
         return shown ? found : nullptr;
     }
@@ -148,6 +152,25 @@ private slots:
         QTRY_VERIFY(!delegate.isBusy());
         QTest::qWait(200);
         QVERIFY(!visible<QMessageBox>(delegate.window()));
+    }
+
+    void quitDuringACheckWaitsForItToStop()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        AppDelegate& delegate = launch();
+        std::optional<bool> reply;
+        delegate.replyToApplicationShouldTerminate = [&reply](bool quit) { reply = quit; };
+        delegate.updateController().feedURL = QUrl(QStringLiteral("https://localhost:%1/updates/latest.json").arg(silent.serverPort()));
+        chooseCheckForUpdates(delegate);
+        QVERIFY(delegate.isBusy());
+        delegate.window()->close();
+        QMessageBox* guard = sheet(delegate, QStringLiteral("正在执行任务"));
+        QVERIFY(guard);
+        clickButton(guard, QStringLiteral("继续退出"));
+        // The request is cancelled, the attempt ends, and the quit goes ahead.
+        QTRY_COMPARE(reply, std::optional<bool>(true));
+        QVERIFY(!delegate.isBusy());
     }
 
     void offerTexts_data()
