@@ -93,6 +93,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 
     buildWindow();
     m_uiReady = true;
+    scheduleAutoUpdateCheck();
 
     // The first folder: one handed over before start-up, the command line, the last one.
     if (m_pendingDirectory) {

@@ -40,6 +40,7 @@ class CompareController;
 class ExportController;
 class InspectorController;
 class TrashController;
+class UpdateController;
 class FolderSidebarController;
 class MainMenuBar;
 class MainWindow;
@@ -126,6 +127,12 @@ public:
     InspectorController& inspectorController();
     bool isCompareVisible() const;
     bool isInspectorVisible() const;
+
+    // Self-update (AppDelegateUpdate.cpp): the daily check after start-up and the menu's.
+    void scheduleAutoUpdateCheck();
+    void checkForUpdates();
+    UpdateController& updateController();
+    static constexpr int autoUpdateCheckDelayMs = 2500;
 
     // Status texts
     void updateFooter();
@@ -319,6 +326,7 @@ private:
     TrashController* m_trashController = nullptr;
     CompareController* m_compareController = nullptr;
     InspectorController* m_inspectorController = nullptr;
+    UpdateController* m_updateController = nullptr;
     UserDefaults m_defaults;
     PreviewModel* m_previewModel = nullptr;
     // Thumbnail stamps of the images in the preview, for its stand-ins.

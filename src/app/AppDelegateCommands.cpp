@@ -29,6 +29,7 @@ void AppDelegate::buildMenuBar()
         });
     };
     command(m_actions->about, &AppDelegate::showAbout);
+    command(m_actions->checkForUpdates, &AppDelegate::checkForUpdates);
     connect(m_actions->quit, &QAction::triggered, m_window, &QWidget::close); // through the quit guard
     command(m_actions->openFolder, &AppDelegate::openFolderPanel);
     command(m_actions->clearRecent, &AppDelegate::clearRecentDirectories);

@@ -15,6 +15,7 @@ public:
     QList<QAction*> all() const { return findChildren<QAction*>(Qt::FindDirectChildrenOnly); }
 
     QAction* const about = make(QStringLiteral("关于 Lumetta"));
+    QAction* const checkForUpdates = make(QStringLiteral("检查更新…"));
     QAction* const quit = make(QStringLiteral("退出 Lumetta"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QAction* const openFolder = make(QStringLiteral("打开文件夹…"), QKeySequence(Qt::CTRL | Qt::Key_O));

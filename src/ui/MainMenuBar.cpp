@@ -9,6 +9,7 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
 {
     QMenu* application = addMenu(QStringLiteral("Lumetta"));
     application->addAction(actions.about);
+    application->addAction(actions.checkForUpdates);
     application->addSeparator();
     application->addAction(actions.quit);
 

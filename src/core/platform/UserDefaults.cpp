@@ -51,6 +51,18 @@ std::optional<bool> UserDefaults::boolean(const QString& key) const
     return std::nullopt;
 }
 
+std::optional<double> UserDefaults::number(const QString& key) const
+{
+    const QVariant value = m_settings.value(key);
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+        return value.toDouble();
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    bool ok = false;
+    const double result = value.toString().toDouble(&ok);
+    return ok ? std::optional<double>(result) : std::nullopt;
+}
+
 std::optional<QString> UserDefaults::text(const QString& key) const
 {
     const QVariant value = m_settings.value(key);

@@ -14,6 +14,7 @@ public:
 
     std::optional<int> integer(const QString& key) const;
     std::optional<bool> boolean(const QString& key) const;
+    std::optional<double> number(const QString& key) const;
     std::optional<QString> text(const QString& key) const;
     QStringList texts(const QString& key) const;
     QByteArray bytes(const QString& key) const;

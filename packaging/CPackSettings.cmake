@@ -1,0 +1,15 @@
+# `cpack -G DEB` in the build folder makes the Debian package; the bundle in it
+# is signed with LUMETTA_SIGNING_KEY on the way (see scripts/package).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumetta)
+set(CPACK_PACKAGE_VERSION "${LUMETTA_BUNDLE_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fast photo browser and culling tool")
+set(CPACK_PACKAGE_CONTACT "Lumetta developers <dev@lumetta.app>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_COMPONENTS_ALL runtime desktop)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-qpa-plugins")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_BINARY_DIR}/packaging/SignBundle.cmake")
+include(CPack)

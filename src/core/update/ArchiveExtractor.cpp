@@ -1,0 +1,125 @@
+#include "ArchiveExtractor.h"
+
+#include "platform/FilePath.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace ArchiveExtractor {
+
+namespace {
+
+using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+// A relative path without "." or ".." components and without empty ones.
+bool isPlainRelative(const QByteArray& path)
+{
+    if (path.isEmpty() || path.startsWith('/'))
+        return false;
+    QByteArray trimmed = path;
+    if (trimmed.endsWith('/'))
+        trimmed.chop(1); // folders are stored with a trailing slash
+    for (const QByteArray& part : trimmed.split('/')) {
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+    }
+    return true;
+}
+
+// Read from the link's folder, the target never climbs above the top.
+bool linkStaysInside(const QByteArray& entryPath, const QByteArray& target)
+{
+    if (target.isEmpty() || target.startsWith('/'))
+        return false;
+    int depth = int(entryPath.count('/'));
+    for (const QByteArray& part : target.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        depth += part == ".." ? -1 : 1;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+bool copyData(archive* in, archive* out, qint64& total, qint64 limit)
+{
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int status = archive_read_data_block(in, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return true;
+        if (status != ARCHIVE_OK)
+            return false;
+        total += qint64(size);
+        if (total > limit)
+            return false;
+        if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK)
+            return false;
+    }
+}
+
+} // namespace
+
+bool extract(const QString& archivePath, const QString& destination, const Limits& limits)
+{
+    // Entries are written under the destination's real path, so that the
+    // writer's check for links along the way sees no link of our own making.
+    const QByteArray root = FilePath::toNative(FilePath::canonical(destination));
+    Reader in(archive_read_new(), archive_read_free);
+    Writer out(archive_write_disk_new(), archive_write_free);
+    if (!in || !out)
+        return false;
+    archive_read_support_format_zip(in.get());
+    // The names of the original paths are checked below before they are made
+    // absolute (what ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS would refuse here).
+    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                                  | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    archive_write_disk_set_standard_lookup(out.get());
+    if (archive_read_open_filename(in.get(), FilePath::toNative(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
+        return false;
+
+    qsizetype count = 0;
+    qint64 total = 0;
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(in.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status != ARCHIVE_OK || ++count > limits.maxEntries)
+            return false;
+        const char* rawPath = archive_entry_pathname(entry);
+        const QByteArray path = rawPath ? QByteArray(rawPath) : QByteArray();
+        if (!isPlainRelative(path) || archive_entry_hardlink(entry))
+            return false;
+        const mode_t type = archive_entry_filetype(entry);
+        if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (!target || !linkStaysInside(path, target))
+                return false;
+        } else if (type == AE_IFREG) {
+            archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
+        } else if (type == AE_IFDIR) {
+            archive_entry_set_perm(entry, 0755);
+        } else {
+            return false;
+        }
+        archive_entry_set_pathname(entry, (root + '/' + path).constData());
+        archive_entry_set_uid(entry, 0);
+        archive_entry_set_gid(entry, 0);
+        if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
+            return false;
+        if (type == AE_IFREG && !copyData(in.get(), out.get(), total, limits.maxTotalBytes))
+            return false;
+        if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
+            return false;
+    }
+    return archive_write_close(out.get()) == ARCHIVE_OK;
+}
+
+} // namespace ArchiveExtractor
