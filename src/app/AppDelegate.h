@@ -126,6 +126,8 @@ public:
     CompareController& compareController();
     InspectorController& inspectorController();
     bool isCompareVisible() const;
+    // Closes the compare window when it shows any of `urls` (they went to the Trash).
+    void closeCompareShowing(const QSet<QString>& urls);
     bool isInspectorVisible() const;
 
     // Self-update (AppDelegateUpdate.cpp): the daily check after start-up and the menu's.

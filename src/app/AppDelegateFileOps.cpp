@@ -67,6 +67,7 @@ void AppDelegate::handleTrashFinished(const QStringList& trashed, qsizetype fail
         selectIndexPaths({});
         updateFooter();
         closePreview();
+        closeCompareShowing(gone);
     }
     if (m_isTerminating) {
         continueTerminationIfDone();

@@ -8,6 +8,8 @@
 
 #include "ratings/RatingStore.h"
 
+#include <algorithm>
+
 CompareController& AppDelegate::compareController()
 {
     if (m_compareController)
@@ -46,6 +48,16 @@ void AppDelegate::toggleCompare()
     compare.show(urls);
     // Its shortcut closes the window again from inside it.
     compare.window()->addAction(m_actions->compare);
+}
+
+void AppDelegate::closeCompareShowing(const QSet<QString>& urls)
+{
+    // A rating given there would go to a file that is no longer in the folder.
+    if (!isCompareVisible())
+        return;
+    const QList<QString>& shown = m_compareController->session()->urls;
+    if (std::any_of(shown.begin(), shown.end(), [&urls](const QString& url) { return urls.contains(url); }))
+        m_compareController->hide();
 }
 
 InspectorController& AppDelegate::inspectorController()

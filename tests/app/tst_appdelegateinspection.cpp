@@ -155,6 +155,20 @@ private slots:
         QVERIFY(!delegate.commandActions()->compare->isEnabled());
     }
 
+    void trashingAComparedImageClosesTheCompareWindow()
+    {
+        AppDelegate& delegate = open(3);
+        clickItem(delegate, 0);
+        key(delegate.window(), Qt::Key_Right, Qt::ShiftModifier);
+        key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(delegate.isCompareVisible());
+        activate(delegate);
+        clickItem(delegate, 1);
+        key(delegate.window(), Qt::Key_Delete);
+        QTRY_COMPARE(delegate.items().size(), 2);
+        QVERIFY(!delegate.isCompareVisible());
+    }
+
     void inspectorShowsTheFirstSelectedAndFollowsRatings()
     {
         AppDelegate& delegate = open(4);
