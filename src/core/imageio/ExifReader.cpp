@@ -45,6 +45,10 @@ const TagName tiffTags[] = {
     {"Exif.Image.Orientation", &ImageProperties::tiffOrientation},
 };
 
+// Lens names the makers keep in their own notes as plain text, for cameras that
+// predate the standard LensModel tag.
+const char* const makerLensModels[] = {"Exif.Canon.LensModel", "Exif.OlympusEq.LensModel"};
+
 bool isNumeric(Exiv2::TypeId type)
 {
     switch (type) {
@@ -112,6 +116,34 @@ void copyTags(const Exiv2::ExifData& data, const TagName* begin, const TagName* 
     }
 }
 
+// The first maker-note lens name that holds text.
+QVariant makerLensModel(const Exiv2::ExifData& data)
+{
+    for (const char* key : makerLensModels) {
+        const auto found = data.findKey(Exiv2::ExifKey(key));
+        if (found == data.end())
+            continue;
+        const QVariant value = toVariant(found->value(), false);
+        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+            return value;
+    }
+    return {};
+}
+
+// The ISO speed as exiv2 reads it from the makers' notes (Nikon, Casio, Canon, …),
+// which it prints as a plain number; zero and text mean unknown.
+QVariant makerIsoSpeed(const Exiv2::ExifData& data)
+{
+    const auto found = Exiv2::isoSpeed(data);
+    if (found == data.end())
+        return {};
+    bool ok = false;
+    const double iso = QString::fromStdString(found->print(&data)).trimmed().toDouble(&ok);
+    if (!ok || !(iso > 0))
+        return {};
+    return QVariantList{iso};
+}
+
 } // namespace
 
 namespace ExifReader {
@@ -143,10 +175,14 @@ Tags read(const QString& path)
         copyTags(data, std::begin(tiffTags), std::end(tiffTags), tags.tiff);
         // ISO is always a list, as cameras may record several values.
         const auto iso = data.findKey(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"));
-        if (iso != data.end()) {
-            const QVariant value = toVariant(iso->value(), true);
-            if (value.isValid())
-                tags.exif.insert(ImageProperties::exifISOSpeedRatings, value);
+        const QVariant isoValue = iso != data.end() ? toVariant(iso->value(), true) : makerIsoSpeed(data);
+        if (isoValue.isValid())
+            tags.exif.insert(ImageProperties::exifISOSpeedRatings, isoValue);
+        // The standard tags win; the makers' notes fill in for older cameras.
+        if (!tags.exif.contains(ImageProperties::exifLensModel)) {
+            const QVariant lens = makerLensModel(data);
+            if (lens.isValid())
+                tags.exif.insert(ImageProperties::exifLensModel, lens);
         }
         const QVariant orientation = tags.tiff.value(ImageProperties::tiffOrientation);
         if (orientation.typeId() == QMetaType::Double) {
