@@ -37,7 +37,8 @@ std::optional<Primary> openPrimary(const QString& path)
 
 std::optional<QImage> decodeHandle(heif_image_handle* handle)
 {
-    if (!DecodeLimits::allows(QSize(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))))
+    if (!DecodeLimits::allowsFullDecode(
+            QSize(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))))
         return std::nullopt;
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     heif_image* decoded = nullptr;
