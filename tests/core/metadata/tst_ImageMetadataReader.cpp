@@ -335,11 +335,11 @@ private slots:
             };
             if (!row.value("Make").isEmpty())
                 expect("相机", row.value("Make") + ' ' + row.value("Model"));
-            // Lens names from the standard tag or, for older cameras, the makers' notes;
-            // exiv2 does not read the T3i's notes (their byte order differs from the file's)
-            // nor Phase One's.
+            // Lens names from the standard tag or, for older cameras, the makers' notes
+            // (the T3i's notes are in the other byte order than the file); exiv2 does
+            // not read Phase One's notes.
             const QStringList lensGroups = {"ExifIFD", "Canon", "Olympus"};
-            if (lensGroups.contains(row.value("LensModelGroup")) && name != QLatin1String("canon_eos_rebel_t3i.jpg"))
+            if (lensGroups.contains(row.value("LensModelGroup")))
                 expect("镜头", row.value("LensModel"));
             if (!row.value("FocalLengthIn35mmFilm").isEmpty())
                 expect("焦距", row.value("FocalLengthIn35mmFilm") + " mm");
