@@ -4,6 +4,10 @@
 #include "platform/FilePath.h"
 
 #include <QVariantList>
+#include <QtEndian>
+
+#include <algorithm>
+#include <vector>
 
 #include <cstring>
 #include <mutex>
@@ -44,6 +48,10 @@ const TagName tiffTags[] = {
     {"Exif.Image.DateTime", &ImageProperties::tiffDateTime},
     {"Exif.Image.Orientation", &ImageProperties::tiffOrientation},
 };
+
+// Lens names the makers keep in their own notes as plain text, for cameras that
+// predate the standard LensModel tag.
+const char* const makerLensModels[] = {"Exif.Canon.LensModel", "Exif.OlympusEq.LensModel"};
 
 bool isNumeric(Exiv2::TypeId type)
 {
@@ -112,6 +120,84 @@ void copyTags(const Exiv2::ExifData& data, const TagName* begin, const TagName* 
     }
 }
 
+// The first maker-note lens name that holds text.
+QVariant makerLensModel(const Exiv2::ExifData& data)
+{
+    for (const char* key : makerLensModels) {
+        const auto found = data.findKey(Exiv2::ExifKey(key));
+        if (found == data.end())
+            continue;
+        const QVariant value = toVariant(found->value(), false);
+        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+            return value;
+    }
+    return {};
+}
+
+// Canon's lens name (maker-note tag 0x0095) from notes exiv2 left undecoded: tools
+// that rewrite a file in the other byte order keep the notes as the camera wrote
+// them. Their offsets count from the start of the TIFF data.
+QVariant canonLensFromUndecodedNotes(const Exiv2::ExifData& data)
+{
+    const auto make = data.findKey(Exiv2::ExifKey("Exif.Image.Make"));
+    const auto notes = data.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"));
+    const auto notesOffset = data.findKey(Exiv2::ExifKey("Exif.MakerNote.Offset"));
+    if (make == data.end() || notes == data.end() || notesOffset == data.end()
+        || make->toString().rfind("Canon", 0) != 0 || notes->size() < 2)
+        return {};
+    std::vector<Exiv2::byte> bytes(notes->size());
+    notes->copy(bytes.data(), Exiv2::invalidByteOrder);
+    const QByteArrayView view(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    // Canon ends its notes with a TIFF mark and the offset they were written at,
+    // which their entries count from even after a tool moved them.
+    qint64 base = notesOffset->toLong(0);
+    const QByteArrayView footer = view.size() >= 8 ? view.last(8) : QByteArrayView();
+    if (footer.startsWith(QByteArrayView("II*\0", 4)))
+        base = qFromLittleEndian<quint32>(footer.data() + 4);
+    else if (footer.startsWith(QByteArrayView("MM\0*", 4)))
+        base = qFromBigEndian<quint32>(footer.data() + 4);
+    constexpr quint16 lensModelTag = 0x0095;
+    constexpr quint16 asciiType = 2;
+    for (const bool bigEndian : {false, true}) {
+        const auto u16 = [&](qsizetype at) {
+            return bigEndian ? qFromBigEndian<quint16>(view.data() + at) : qFromLittleEndian<quint16>(view.data() + at);
+        };
+        const auto u32 = [&](qsizetype at) {
+            return bigEndian ? qFromBigEndian<quint32>(view.data() + at) : qFromLittleEndian<quint32>(view.data() + at);
+        };
+        const qsizetype count = u16(0);
+        if (count == 0 || 2 + 12 * count > view.size())
+            continue;
+        for (qsizetype entry = 2; entry < 2 + 12 * count; entry += 12) {
+            if (u16(entry) != lensModelTag || u16(entry + 2) != asciiType)
+                continue;
+            const qint64 length = u32(entry + 4);
+            const qint64 start = qint64(u32(entry + 8)) - base;
+            if (length <= 4 || start < 0 || start + length > view.size())
+                break;
+            const QString text = QString::fromLatin1(view.sliced(start, length).toByteArray().data()).trimmed();
+            if (!text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
+                return text;
+            break;
+        }
+    }
+    return {};
+}
+
+// The ISO speed as exiv2 reads it from the makers' notes (Nikon, Casio, Canon, …),
+// which it prints as a plain number; zero and text mean unknown.
+QVariant makerIsoSpeed(const Exiv2::ExifData& data)
+{
+    const auto found = Exiv2::isoSpeed(data);
+    if (found == data.end())
+        return {};
+    bool ok = false;
+    const double iso = QString::fromStdString(found->print(&data)).trimmed().toDouble(&ok);
+    if (!ok || !(iso > 0))
+        return {};
+    return QVariantList{iso};
+}
+
 } // namespace
 
 namespace ExifReader {
@@ -143,10 +229,16 @@ Tags read(const QString& path)
         copyTags(data, std::begin(tiffTags), std::end(tiffTags), tags.tiff);
         // ISO is always a list, as cameras may record several values.
         const auto iso = data.findKey(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"));
-        if (iso != data.end()) {
-            const QVariant value = toVariant(iso->value(), true);
-            if (value.isValid())
-                tags.exif.insert(ImageProperties::exifISOSpeedRatings, value);
+        const QVariant isoValue = iso != data.end() ? toVariant(iso->value(), true) : makerIsoSpeed(data);
+        if (isoValue.isValid())
+            tags.exif.insert(ImageProperties::exifISOSpeedRatings, isoValue);
+        // The standard tags win; the makers' notes fill in for older cameras.
+        if (!tags.exif.contains(ImageProperties::exifLensModel)) {
+            QVariant lens = makerLensModel(data);
+            if (!lens.isValid())
+                lens = canonLensFromUndecodedNotes(data);
+            if (lens.isValid())
+                tags.exif.insert(ImageProperties::exifLensModel, lens);
         }
         // The Exif colour space is sRGB or "uncalibrated"; DCF marks Adobe RGB as the
         // latter with the interoperability index "R03", a few cameras with the value 2.

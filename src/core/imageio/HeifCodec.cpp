@@ -88,7 +88,8 @@ QColorSpace colorSpaceOf(const heif_image_handle* handle)
 // Tagged with the colour space of `handle`, or of `fallback` when it has none.
 std::optional<QImage> decodeHandle(heif_image_handle* handle, const heif_image_handle* fallback = nullptr)
 {
-    if (!DecodeLimits::allows(QSize(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))))
+    if (!DecodeLimits::allowsFullDecode(
+            QSize(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))))
         return std::nullopt;
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     heif_image* decoded = nullptr;

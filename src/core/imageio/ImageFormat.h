@@ -4,8 +4,10 @@
 
 #include <optional>
 
-// The codec families we read. Chosen from the first bytes of a file, never from its name.
-enum class ImageFormat { jpeg, png, gif, bmp, webp, tiff, heif, jxl, raw };
+// The codec families we read. Chosen from the first bytes of a file, never from its
+// name; `other` is any further type one of Qt's installed image readers takes
+// (ICO, TGA, PPM/PGM/PBM, XPM, …), tried only for names the type registry calls images.
+enum class ImageFormat { jpeg, png, gif, bmp, webp, tiff, heif, jxl, raw, other };
 
 namespace ImageFormats {
 

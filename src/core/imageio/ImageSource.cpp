@@ -11,21 +11,21 @@
 #include "imageio/Orientation.h"
 #include "imageio/QtCodec.h"
 #include "imageio/RawCodec.h"
+#include "library/ImageItem.h"
 #include "platform/NativeFile.h"
+#include "platform/TypeRegistry.h"
 
 #include <QColorSpace>
 
 namespace {
 
-// Enough for the frame header of every JPEG we have met (EXIF, ICC, XMP before it).
-constexpr qint64 jpegHeaderPrefix = 512 * 1024;
-
-QByteArray readFile(const QString& path, qint64 limit = DecodeLimits::maxFileBytes)
+// For the one codec that wants the whole file in memory (JPEG XL).
+QByteArray readFile(const QString& path)
 {
     QFile file;
     if (!NativeFile::openForReading(file, path) || file.size() > DecodeLimits::maxFileBytes)
         return {};
-    return file.read(std::min(limit, file.size()));
+    return file.readAll();
 }
 
 // Formats whose decoder turns the image upright itself.
@@ -45,8 +45,14 @@ std::optional<ImageSource> ImageSource::open(const QString& path)
     file.close();
     std::optional<ImageFormat> format = ImageFormats::sniff(header);
     // TIFF-structured and headerless camera files are RAW when LibRaw says so.
-    if ((!format || format == ImageFormat::tiff) && !header.isEmpty() && RawCodec::developedSize(path))
-        format = ImageFormat::raw;
+    if ((!format || format == ImageFormat::tiff) && !header.isEmpty()) {
+        if (std::optional<RawCodec::Info> raw = RawCodec::open(path))
+            return ImageSource(path, ImageFormat::raw, std::move(raw));
+    }
+    // Any other type the system calls an image, when one of Qt's readers knows its content.
+    if (!format && !header.isEmpty() && TypeRegistry::isImageExtension(ImageItem::lowerCasedExtension(path))
+        && QtCodec::reads(path))
+        format = ImageFormat::other;
     if (!format)
         return std::nullopt;
     return ImageSource(path, *format);
@@ -55,12 +61,11 @@ std::optional<ImageSource> ImageSource::open(const QString& path)
 std::optional<QSize> ImageSource::storedSize() const
 {
     switch (m_format) {
-    case ImageFormat::jpeg: {
-        if (const auto size = JpegCodec::size(readFile(m_path, jpegHeaderPrefix)))
-            return size;
-        return JpegCodec::size(readFile(m_path));
+    case ImageFormat::jpeg: return JpegCodec::sizeOfFile(m_path);
+    case ImageFormat::raw: {
+        const std::optional<RawCodec::Info> raw = rawInfo();
+        return raw ? std::optional<QSize>(raw->developedSize) : std::nullopt;
     }
-    case ImageFormat::raw: return RawCodec::developedSize(m_path);
     case ImageFormat::heif: return HeifCodec::storedSize(m_path);
     case ImageFormat::jxl: return JxlCodec::storedSize(readFile(m_path));
     default: return QtCodec::storedSize(m_path, m_format);
@@ -90,7 +95,7 @@ std::optional<QVariantMap> ImageSource::properties() const
 std::optional<QImage> ImageSource::decode(int minLongSide) const
 {
     switch (m_format) {
-    case ImageFormat::jpeg: return JpegCodec::decode(readFile(m_path), minLongSide);
+    case ImageFormat::jpeg: return JpegCodec::decodeFile(m_path, minLongSide);
     case ImageFormat::raw: return RawCodec::develop(m_path, minLongSide);
     case ImageFormat::heif: return HeifCodec::decode(m_path);
     case ImageFormat::jxl: return JxlCodec::decode(readFile(m_path));
@@ -113,6 +118,13 @@ std::optional<QImage> ImageSource::thumbnail(int maxPixelSize) const
     if (tags.adobeRgb && !fitted.colorSpace().isValid())
         fitted.setColorSpace(QColorSpace::AdobeRgb);
     return Orientation::applied(ColorManagement::toSRGB(std::move(fitted)), tags.orientation);
+}
+
+std::optional<RawCodec::Info> ImageSource::rawInfo() const
+{
+    if (m_format != ImageFormat::raw)
+        return std::nullopt;
+    return m_raw ? m_raw : RawCodec::open(m_path);
 }
 
 std::optional<QImage> ImageSource::image() const

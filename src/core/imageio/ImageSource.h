@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imageio/ImageFormat.h"
+#include "imageio/RawCodec.h"
 
 #include <QImage>
 #include <QString>
@@ -35,8 +36,15 @@ public:
     // their images upright, as their orientation is part of the image data.
     std::optional<QImage> image() const;
 
+    // For RAW files: what LibRaw read when the file was opened (size, embedded
+    // preview); files recognised by their signature alone are opened now.
+    std::optional<RawCodec::Info> rawInfo() const;
+
 private:
-    ImageSource(QString path, ImageFormat format) : m_path(std::move(path)), m_format(format) {}
+    ImageSource(QString path, ImageFormat format, std::optional<RawCodec::Info> raw = std::nullopt)
+        : m_path(std::move(path)), m_format(format), m_raw(std::move(raw))
+    {
+    }
 
     // Longer side at least `minLongSide` where the source allows (0: full size).
     std::optional<QImage> decode(int minLongSide) const;
@@ -44,4 +52,5 @@ private:
 
     QString m_path;
     ImageFormat m_format;
+    std::optional<RawCodec::Info> m_raw;
 };

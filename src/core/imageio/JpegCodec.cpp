@@ -1,6 +1,7 @@
 #include "imageio/JpegCodec.h"
 
 #include "imageio/DecodeLimits.h"
+#include "platform/NativeFile.h"
 
 #include <QColorSpace>
 
@@ -8,6 +9,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -56,11 +60,17 @@ int scaleNumerator(QSize size, int minLongSide)
     return 8;
 }
 
+// Compressed data in memory, or a file libjpeg reads as it goes.
+struct Input {
+    QByteArrayView bytes;
+    std::FILE* file = nullptr;
+};
+
 // Everything between setjmp and the last libjpeg call lives in this one frame,
 // which holds no C++ object of its own: a longjmp out of libjpeg skips nothing.
 // `icc` receives the embedded ICC profile (APP2, possibly in several chunks) of
 // an RGB or grey image.
-bool run(QByteArrayView data, int minLongSide, QSize* headerSize, QImage* image, QByteArray* icc)
+bool run(const Input& input, int minLongSide, QSize* headerSize, QImage* image, QByteArray* icc)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -74,9 +84,13 @@ bool run(QByteArrayView data, int minLongSide, QSize* headerSize, QImage* image,
         return false;
     }
     jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = long(DecodeLimits::maxDecoderBytes);
+    info.mem->max_memory_to_use = long(DecodeLimits::maxJpegWorkingBytes);
     info.progress = &progress;
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    if (input.file)
+        jpeg_stdio_src(&info, input.file);
+    else
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(input.bytes.data()),
+                     static_cast<unsigned long>(input.bytes.size()));
     if (image)
         jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&info, TRUE);
@@ -125,28 +139,64 @@ bool run(QByteArrayView data, int minLongSide, QSize* headerSize, QImage* image,
     return true;
 }
 
-} // namespace
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using StdioFile = std::unique_ptr<std::FILE, FileCloser>;
 
-namespace JpegCodec {
+// A stdio stream of its own over the file opened by its bytes.
+StdioFile openStream(const QString& path)
+{
+    QFile file;
+    if (!NativeFile::openForReading(file, path))
+        return nullptr;
+    const int descriptor = ::dup(file.handle());
+    if (descriptor < 0)
+        return nullptr;
+    StdioFile stream(::fdopen(descriptor, "rb"));
+    if (!stream)
+        ::close(descriptor);
+    return stream;
+}
 
-std::optional<QSize> size(QByteArrayView data)
+std::optional<QSize> sizeOf(const Input& input)
 {
     QSize headerSize;
-    if (!run(data, 0, &headerSize, nullptr, nullptr) || headerSize.isEmpty())
+    if (!run(input, 0, &headerSize, nullptr, nullptr) || headerSize.isEmpty())
         return std::nullopt;
     return headerSize;
 }
 
-std::optional<QImage> decode(QByteArrayView data, int minLongSide)
+std::optional<QImage> decodeInput(const Input& input, int minLongSide)
 {
     QSize headerSize;
     QImage image;
     QByteArray icc;
-    if (!run(data, minLongSide, &headerSize, &image, &icc) || image.isNull())
+    if (!run(input, minLongSide, &headerSize, &image, &icc) || image.isNull())
         return std::nullopt;
     if (!icc.isEmpty())
         image.setColorSpace(QColorSpace::fromIccProfile(icc));
     return image;
+}
+
+} // namespace
+
+namespace JpegCodec {
+
+std::optional<QSize> size(QByteArrayView data) { return sizeOf(Input{data}); }
+
+std::optional<QImage> decode(QByteArrayView data, int minLongSide) { return decodeInput(Input{data}, minLongSide); }
+
+std::optional<QSize> sizeOfFile(const QString& path)
+{
+    const StdioFile stream = openStream(path);
+    return stream ? sizeOf(Input{{}, stream.get()}) : std::nullopt;
+}
+
+std::optional<QImage> decodeFile(const QString& path, int minLongSide)
+{
+    const StdioFile stream = openStream(path);
+    return stream ? decodeInput(Input{{}, stream.get()}, minLongSide) : std::nullopt;
 }
 
 } // namespace JpegCodec

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 
@@ -18,5 +19,9 @@ std::optional<QSize> size(QByteArrayView data);
 // (0: full size). The result is RGB32, tagged with the colour space of an embedded
 // ICC profile; absent when the data cannot be decoded.
 std::optional<QImage> decode(QByteArrayView data, int minLongSide);
+
+// The same for a file, read as the decoder goes: never whole into memory.
+std::optional<QSize> sizeOfFile(const QString& path);
+std::optional<QImage> decodeFile(const QString& path, int minLongSide);
 
 } // namespace JpegCodec

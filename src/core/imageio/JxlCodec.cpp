@@ -55,7 +55,7 @@ bool run(QByteArrayView data, QSize* storedSize, QImage* image)
             *storedSize = QSize(int(info.xsize), int(info.ysize));
             if (!image)
                 return true;
-            if (!DecodeLimits::allows(*storedSize))
+            if (!DecodeLimits::allowsFullDecode(*storedSize))
                 return false;
             break;
         }

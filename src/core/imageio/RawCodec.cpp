@@ -4,7 +4,9 @@
 #include "imageio/ImageScaling.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/Orientation.h"
+#include "imageio/PhaseOneHeader.h"
 #include "platform/FilePath.h"
+#include "platform/NativeFile.h"
 
 #include <QColorSpace>
 
@@ -20,15 +22,48 @@ extern "C" void omp_set_num_threads(int) __attribute__((weak));
 
 namespace {
 
+constexpr unsigned rawOptions = LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK;
+
 struct ProcessedImageDeleter {
     void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
 };
 using ProcessedImage = std::unique_ptr<libraw_processed_image_t, ProcessedImageDeleter>;
 
-// LibRaw keeps several hundred KiB of state per instance: never on the stack.
-std::unique_ptr<LibRaw> openRaw(const QString& path)
+// An instance lent to one call; given back to its thread's spare slot afterwards.
+struct RawReturner {
+    void operator()(LibRaw* raw) const;
+};
+using Raw = std::unique_ptr<LibRaw, RawReturner>;
+
+// LibRaw keeps several hundred KiB of state per instance: never on the stack,
+// and built once per thread rather than once per file.
+thread_local std::unique_ptr<LibRaw> spareRaw;
+
+void RawReturner::operator()(LibRaw* raw) const
 {
-    auto raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+    raw->recycle();
+    if (spareRaw)
+        delete raw;
+    else
+        spareRaw.reset(raw);
+}
+
+Raw lendRaw()
+{
+    // recycle() keeps the caller's output parameters: each loan starts from the defaults.
+    static const libraw_output_params_t defaults = std::make_unique<LibRaw>(rawOptions)->imgdata.params;
+    Raw raw(spareRaw ? spareRaw.release() : new LibRaw(rawOptions));
+    raw->imgdata.params = defaults;
+    return raw;
+}
+
+Raw openRaw(const QString& path)
+{
+    QFile file;
+    if (!NativeFile::openForReading(file, path) || PhaseOneHeader::pointsPastEnd(file))
+        return nullptr;
+    file.close();
+    Raw raw = lendRaw();
     if (raw->open_file(FilePath::toNative(path).constData()) != LIBRAW_SUCCESS)
         return nullptr;
     const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
@@ -48,6 +83,17 @@ int orientationOfFlip(int flip)
     }
 }
 
+// Whether the thumbnail LibRaw found is a JPEG stored as is, which can be read
+// without LibRaw.
+bool isPlainJpeg(LibRaw& raw, qint64 offset, qint64 length)
+{
+    LibRaw_abstract_datastream* input = raw.get_internal_data_pointer()->internal_data.input;
+    unsigned char marker[3] = {};
+    return input && offset > 0 && length > 3 && length <= DecodeLimits::maxEmbeddedPreviewBytes
+        && offset + length <= input->size() && input->seek(offset, SEEK_SET) == 0
+        && input->read(marker, 1, 3) == 3 && marker[0] == 0xFF && marker[1] == 0xD8 && marker[2] == 0xFF;
+}
+
 QImage toImage(const libraw_processed_image_t& processed)
 {
     if (processed.type != LIBRAW_IMAGE_BITMAP || processed.bits != 8 || (processed.colors != 3 && processed.colors != 1))
@@ -60,24 +106,71 @@ QImage toImage(const libraw_processed_image_t& processed)
     return QImage(processed.data, processed.width, processed.height, stride, format).copy();
 }
 
+int previewLongSide(QSize size, int minShortSide)
+{
+    return size.isEmpty() ? 0 : ImageScaling::longSideCovering(size, minShortSide, INT_MAX);
+}
+
+std::optional<QImage> previewFromFile(const QString& path, const RawCodec::Info& info, int minShortSide)
+{
+    QFile file;
+    if (!NativeFile::openForReading(file, path) || !file.seek(info.previewOffset))
+        return std::nullopt;
+    const QByteArray bytes = file.read(info.previewLength);
+    if (bytes.size() != info.previewLength)
+        return std::nullopt;
+    return JpegCodec::decode(bytes, previewLongSide(info.previewSize, minShortSide));
+}
+
+std::optional<QImage> previewThroughLibRaw(const QString& path, int minShortSide)
+{
+    const Raw raw = openRaw(path);
+    if (!raw || raw->unpack_thumb() != LIBRAW_SUCCESS)
+        return std::nullopt;
+    const libraw_thumbnail_t& thumbnail = raw->imgdata.thumbnail;
+    std::optional<QImage> image;
+    if (thumbnail.tformat == LIBRAW_THUMBNAIL_JPEG && thumbnail.thumb && thumbnail.tlength > 0) {
+        image = JpegCodec::decode(QByteArrayView(thumbnail.thumb, thumbnail.tlength),
+                                  previewLongSide(QSize(thumbnail.twidth, thumbnail.theight), minShortSide));
+    } else if (thumbnail.tformat == LIBRAW_THUMBNAIL_BITMAP) {
+        int error = LIBRAW_SUCCESS;
+        const ProcessedImage processed(raw->dcraw_make_mem_thumb(&error));
+        if (processed && error == LIBRAW_SUCCESS)
+            image = toImage(*processed);
+    }
+    return image;
+}
+
 } // namespace
 
 namespace RawCodec {
 
-std::optional<QSize> developedSize(const QString& path)
+std::optional<Info> open(const QString& path)
 {
-    const std::unique_ptr<LibRaw> raw = openRaw(path);
-    if (!raw || raw->adjust_sizes_info_only() != LIBRAW_SUCCESS)
+    const Raw raw = openRaw(path);
+    if (!raw)
         return std::nullopt;
-    const QSize size(raw->imgdata.sizes.iwidth, raw->imgdata.sizes.iheight);
-    if (size.isEmpty())
+    Info info;
+    const libraw_thumbnail_t& thumbnail = raw->imgdata.thumbnail;
+    const qint64 offset = raw->get_internal_data_pointer()->internal_data.toffset;
+    if (isPlainJpeg(*raw, offset, thumbnail.tlength)) {
+        info.previewOffset = offset;
+        info.previewLength = thumbnail.tlength;
+        info.previewSize = QSize(thumbnail.twidth, thumbnail.theight);
+    }
+    info.previewOrientation = orientationOfFlip(raw->imgdata.sizes.flip);
+    info.previewInAdobeRgb = raw->imgdata.color.ExifColorSpace == LIBRAW_COLORSPACE_AdobeRGB;
+    if (raw->adjust_sizes_info_only() != LIBRAW_SUCCESS)
         return std::nullopt;
-    return size;
+    info.developedSize = QSize(raw->imgdata.sizes.iwidth, raw->imgdata.sizes.iheight);
+    if (info.developedSize.isEmpty())
+        return std::nullopt;
+    return info;
 }
 
 std::optional<QImage> develop(const QString& path, int minLongSide)
 {
-    const std::unique_ptr<LibRaw> raw = openRaw(path);
+    const Raw raw = openRaw(path);
     if (!raw)
         return std::nullopt;
     const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
@@ -103,31 +196,19 @@ std::optional<QImage> develop(const QString& path, int minLongSide)
     return image;
 }
 
-std::optional<QImage> embeddedPreview(const QString& path, int minShortSide)
+std::optional<QImage> embeddedPreview(const QString& path, const Info& info, int minShortSide)
 {
-    const std::unique_ptr<LibRaw> raw = openRaw(path);
-    if (!raw || raw->unpack_thumb() != LIBRAW_SUCCESS)
-        return std::nullopt;
-    const libraw_thumbnail_t& thumbnail = raw->imgdata.thumbnail;
     std::optional<QImage> image;
-    if (thumbnail.tformat == LIBRAW_THUMBNAIL_JPEG && thumbnail.thumb && thumbnail.tlength > 0) {
-        const QSize size(thumbnail.twidth, thumbnail.theight);
-        const int minLongSide = size.isEmpty() ? 0 : ImageScaling::longSideCovering(size, minShortSide, INT_MAX);
-        image = JpegCodec::decode(QByteArrayView(thumbnail.thumb, thumbnail.tlength), minLongSide);
-    } else if (thumbnail.tformat == LIBRAW_THUMBNAIL_BITMAP) {
-        int error = LIBRAW_SUCCESS;
-        const ProcessedImage processed(raw->dcraw_make_mem_thumb(&error));
-        if (processed && error == LIBRAW_SUCCESS)
-            image = toImage(*processed);
-    }
+    if (info.previewLength > 0)
+        image = previewFromFile(path, info, minShortSide);
+    if (!image)
+        image = previewThroughLibRaw(path, minShortSide);
     if (!image || image->isNull())
         return std::nullopt;
-    // A preview without a profile of its own is in the colour space the camera
-    // was set to, which the Exif colour space (or "R03" interoperability) names.
+    // A preview without a profile of its own is in the colour space the camera was set to.
     if (!image->colorSpace().isValid())
-        image->setColorSpace(raw->imgdata.color.ExifColorSpace == LIBRAW_COLORSPACE_AdobeRGB ? QColorSpace::AdobeRgb
-                                                                                             : QColorSpace::SRgb);
-    return Orientation::applied(*image, orientationOfFlip(raw->imgdata.sizes.flip));
+        image->setColorSpace(info.previewInAdobeRgb ? QColorSpace::AdobeRgb : QColorSpace::SRgb);
+    return Orientation::applied(*image, info.previewOrientation);
 }
 
 } // namespace RawCodec

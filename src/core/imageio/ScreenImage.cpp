@@ -36,15 +36,15 @@ QImage fitInside(const QImage& image, QSize target)
 }
 
 // The camera's own preview when it is at least as sharp on screen as a develop would be.
-std::optional<QImage> rawPreview(const QString& path, QSize target)
+std::optional<QImage> rawPreview(const QString& path, const RawCodec::Info& raw, QSize target)
 {
-    const std::optional<QImage> preview = RawCodec::embeddedPreview(path, std::min(target.width(), target.height()));
+    const std::optional<QImage> preview = RawCodec::embeddedPreview(path, raw, std::min(target.width(), target.height()));
     if (!preview || preview->isNull())
         return std::nullopt;
     const bool fillsTarget = preview->width() >= target.width() || preview->height() >= target.height();
-    const std::optional<QSize> developed = RawCodec::developedSize(path);
+    const QSize developed = raw.developedSize;
     const bool asLargeAsDevelop =
-        developed && std::max(preview->width(), preview->height()) >= std::max(developed->width(), developed->height());
+        std::max(preview->width(), preview->height()) >= std::max(developed.width(), developed.height());
     if (!fillsTarget && !asLargeAsDevelop)
         return std::nullopt;
     return fitInside(*preview, target);
@@ -61,8 +61,8 @@ std::optional<QImage> decode(const QString& path, QSize target)
     const std::optional<ImageSource> source = ImageSource::open(path);
     if (!source)
         return std::nullopt;
-    if (source->format() == ImageFormat::raw) {
-        if (std::optional<QImage> preview = rawPreview(path, target))
+    if (const std::optional<RawCodec::Info> raw = source->rawInfo()) {
+        if (std::optional<QImage> preview = rawPreview(path, *raw, target))
             return preview;
     }
     // The longer side of the fit; without a known size the target's longer side.

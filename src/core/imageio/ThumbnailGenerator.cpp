@@ -14,9 +14,18 @@ namespace {
 // Panoramas would otherwise make thumbnails many times the cell's width.
 constexpr int longSideCapFactor = 4;
 
+// An embedded preview decoded at a DCT scale overshoots the cell by less than one
+// scale step (at most 5/4): resampling it by so little costs more than its extra
+// pixels, so it is kept as decoded.
+constexpr double keptOvershoot = 1.25;
+
 // An already upright image brought to cover `side` on its shorter side, in sRGB.
 QImage covering(const QImage& image, int side)
 {
+    const int shortSide = std::min(image.width(), image.height());
+    const int longSide = std::max(image.width(), image.height());
+    if (shortSide <= side * keptOvershoot && longSide <= side * longSideCapFactor)
+        return ColorManagement::toSRGB(ImageScaling::fitLongSide(image, 0));
     return ColorManagement::toSRGB(
         ImageScaling::fitLongSide(image, ImageScaling::longSideCovering(image.size(), side, side * longSideCapFactor)));
 }
@@ -26,8 +35,8 @@ std::optional<QImage> fromEmbeddedImage(const ImageSource& source, int side)
     // A preview or thumbnail item is used only when it covers the cell; else the
     // full image is worth its cost.
     std::optional<QImage> image;
-    if (source.format() == ImageFormat::raw)
-        image = RawCodec::embeddedPreview(source.path(), side);
+    if (const std::optional<RawCodec::Info> raw = source.rawInfo())
+        image = RawCodec::embeddedPreview(source.path(), *raw, side);
     else if (source.format() == ImageFormat::heif)
         image = HeifCodec::thumbnailItem(source.path(), side);
     if (!image || std::min(image->width(), image->height()) < side)
@@ -58,8 +67,8 @@ std::optional<QImage> generate(const QString& path, int bucket, double scale)
     if (std::optional<QImage> image = source->thumbnail(maxPixelSize))
         return image;
     // A damaged RAW that will not develop may still carry a small usable preview.
-    if (source->format() == ImageFormat::raw) {
-        if (std::optional<QImage> preview = RawCodec::embeddedPreview(path, side))
+    if (const std::optional<RawCodec::Info> raw = source->rawInfo()) {
+        if (std::optional<QImage> preview = RawCodec::embeddedPreview(path, *raw, side))
             return ColorManagement::toSRGB(ImageScaling::fitLongSide(*preview, maxPixelSize));
     }
     return std::nullopt;

@@ -224,7 +224,9 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             decoded = JxlCodec::decode(file.readAll());
         } else if (name.endsWith(QLatin1String(".cr2"))) {
-            decoded = RawCodec::embeddedPreview(path, 100);
+            const std::optional<RawCodec::Info> raw = RawCodec::open(path);
+            QVERIFY(raw);
+            decoded = RawCodec::embeddedPreview(path, *raw, 100);
         } else {
             decoded = HeifCodec::decode(path);
         }

@@ -221,6 +221,83 @@ private slots:
         exercise(write(name, bytes));
     }
 
+    // Phase One headers whose directories run past the end of the file: LibRaw's
+    // parser would read 0xFFFFFFFF entries from beyond the end, one at a time.
+    void phaseOneHeadersPointingPastTheEndFailFast_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // "IIII" after a TIFF header, "Raw", then the offset of a directory of 20 entries.
+        const QByteArray header("II*\0\x08\0\0\0" "IIII\0waR" "\x10\0\0\0\0\0\0\0" "\x14\0\0\0\0\0\0\0", 32);
+        QTest::newRow("directory cut short") << header + QByteArray(100, '\0');
+        // All 20 entries there, none naming a body: the meta directory's offset
+        // comes from bytes that point far past the end.
+        QTest::newRow("meta directory past the end") << header + QByteArray(20 * 16 + 600, '\0');
+        const QByteArray leaf = corpusBytes(QStringLiteral("leaf_credo40_stub.iiq"));
+        for (const int length : {1682, 2000, 2354})
+            if (!leaf.isEmpty())
+                QTest::addRow("leaf credo cut at %d", length) << leaf.left(length);
+    }
+
+    void phaseOneHeadersPointingPastTheEndFailFast()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = write(QStringLiteral("cut.iiq"), bytes);
+        const std::optional<ImageSource> source = ImageSource::open(file);
+        QVERIFY(!source || source->format() != ImageFormat::raw);
+        exercise(file);
+    }
+
+    void completeLeafHeaderStillOpensAsRaw()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        const std::optional<ImageSource> source = ImageSource::open(TestSupport::corpusFile("leaf_credo40_stub.iiq"));
+        QVERIFY(source);
+        QCOMPARE(source->format(), ImageFormat::raw);
+    }
+
+    // Files whose decode would allocate far more than their header or their
+    // output suggests are refused before the allocation.
+    void oversizedDecodesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+
+        // GIF: a 13000 × 13000 logical screen (Qt's reader allocates it) around a 10 × 10 frame.
+        // Written by hand: Qt has no GIF writer.
+        QByteArray gif("GIF89a\xC8\x32\xC8\x32\x00\x00\x00"
+                       "\x2C\x00\x00\x00\x00\x0A\x00\x0A\x00\x00\x02\x02\x44\x01\x00\x3B",
+                       6 + 7 + 10 + 5 + 1);
+        QTest::newRow("gif screen 13000x13000") << "screen.gif" << gif;
+
+        // Progressive JPEG claiming 14000 × 14000: its coefficients are buffered whole
+        // (about 600 MB) whatever scale the output is wanted at.
+        QByteArray progressive;
+        {
+            QBuffer buffer(&progressive);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY(writer.write(ImageFixtures::quadrants(64, 64)));
+        }
+        const qsizetype sof = progressive.indexOf(QByteArray("\xFF\xC2", 2));
+        QVERIFY(sof > 0);
+        qToBigEndian<quint16>(14000, progressive.data() + sof + 5);
+        qToBigEndian<quint16>(14000, progressive.data() + sof + 7);
+        QTest::newRow("progressive jpeg 14000x14000") << "progressive.jpg" << progressive;
+    }
+
+    void oversizedDecodesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString file = write(name, bytes);
+        const std::optional<ImageSource> source = ImageSource::open(file);
+        QVERIFY(source);
+        QVERIFY(!source->thumbnail(300));
+        QVERIFY(!source->image());
+        QVERIFY(!ThumbnailGenerator::generate(file, 128, 2.0));
+    }
+
     void noCaseAllocatedGigabytes()
     {
 #if defined(__SANITIZE_ADDRESS__)

@@ -8,7 +8,9 @@
 #include "imageio/ThumbnailGenerator.h"
 #include "metadata/ImageMetadataReader.h"
 
+#include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace Keys = ImageProperties;
@@ -26,6 +28,27 @@ private:
         const int right = image.width() - 2, bottom = image.height() - 2;
         return {ImageFixtures::colourName(image.pixel(1, 1)), ImageFixtures::colourName(image.pixel(right, 1)),
                 ImageFixtures::colourName(image.pixel(right, bottom)), ImageFixtures::colourName(image.pixel(1, bottom))};
+    }
+
+    // Truecolour TGA 2.0 (Qt's reader wants the footer), 24 bits, rows from the bottom.
+    static QByteArray uncompressedTga(const QImage& image)
+    {
+        QByteArray bytes(18, '\0');
+        bytes[2] = 2;
+        qToLittleEndian<quint16>(quint16(image.width()), bytes.data() + 12);
+        qToLittleEndian<quint16>(quint16(image.height()), bytes.data() + 14);
+        bytes[16] = 24;
+        for (int y = image.height() - 1; y >= 0; --y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                bytes += char(qBlue(pixel));
+                bytes += char(qGreen(pixel));
+                bytes += char(qRed(pixel));
+            }
+        }
+        bytes += QByteArray(8, '\0');
+        bytes += QByteArray("TRUEVISION-XFILE.", 18);
+        return bytes;
     }
 
 private slots:
@@ -167,6 +190,54 @@ private slots:
         QVERIFY(decoded);
         QVERIFY(ImageWriter::hasAlpha(*decoded));
         QCOMPARE(qAlpha(decoded->pixel(0, 0)), 0);
+    }
+
+    // Types none of our own codecs read open through Qt's installed readers, with
+    // their pixel size in the properties and in the information rows.
+    void otherReadableTypesOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("writer");
+        QTest::newRow("ico") << "icon.ico" << QByteArray("ico");
+        QTest::newRow("tga") << "picture.tga" << QByteArray(); // Qt reads TGA but cannot write it
+        QTest::newRow("ppm") << "picture.ppm" << QByteArray("ppm");
+        QTest::newRow("pgm") << "picture.pgm" << QByteArray("pgm");
+        QTest::newRow("pbm") << "picture.pbm" << QByteArray("pbm");
+        QTest::newRow("xpm") << "picture.xpm" << QByteArray("xpm");
+        QTest::newRow("bmp") << "picture.bmp" << QByteArray("bmp");
+    }
+
+    void otherReadableTypesOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, writer);
+        const QString file = path(name);
+        const QSize size(48, 32);
+        const QImage picture = ImageFixtures::quadrants(size.width(), size.height());
+        if (writer.isEmpty()) {
+            QVERIFY(TestSupport::writeFile(file, uncompressedTga(picture)));
+        } else {
+            QImageWriter imageWriter(file, writer);
+            QVERIFY2(imageWriter.write(picture), qPrintable(imageWriter.errorString()));
+        }
+        const std::optional<ImageSource> source = ImageSource::open(file);
+        QVERIFY(source);
+        const std::optional<QVariantMap> properties = source->properties();
+        QVERIFY(properties);
+        QCOMPARE(QSize(properties->value(Keys::pixelWidth).toInt(), properties->value(Keys::pixelHeight).toInt()), size);
+        const std::optional<QImage> image = source->image();
+        QVERIFY(image);
+        QCOMPARE(image->size(), size);
+        QVERIFY(ThumbnailGenerator::generate(file, 16, 1.0));
+        QVERIFY(ImageMetadataReader::read(file).contains(ImageMetadataReader::Field{QStringLiteral("像素尺寸"), QStringLiteral("48 × 32")}));
+    }
+
+    // Only names the system calls images are handed to Qt's readers.
+    void otherTypesNeedAnImageName()
+    {
+        const QString file = path(QStringLiteral("picture.txt"));
+        QVERIFY(QImageWriter(file, "ppm").write(ImageFixtures::quadrants(8, 8)));
+        QVERIFY(!ImageSource::open(file));
     }
 
     void writersKeepTheirPromises()

@@ -83,8 +83,9 @@ private slots:
     {
         LUMETTA_REQUIRE_CORPUS();
         const QString file = TestSupport::corpusFile(QStringLiteral("canon_eos30d_IMG_5952.cr2"));
-        const std::optional<QSize> developed = RawCodec::developedSize(file);
-        QVERIFY(developed);
+        const std::optional<RawCodec::Info> raw = RawCodec::open(file);
+        QVERIFY(raw);
+        const QSize developed = raw->developedSize;
         for (const QSize target : {QSize(640, 480), QSize(1280, 800)}) {
             const std::optional<QImage> image = ScreenImage::decode(file, target);
             QVERIFY(image);
@@ -92,7 +93,7 @@ private slots:
             // Fitted: one side reaches the target (the photo is larger than both targets).
             QVERIFY(image->width() >= target.width() - 1 || image->height() >= target.height() - 1);
             // Upright the same way as the develop.
-            QCOMPARE(image->width() > image->height(), developed->width() > developed->height());
+            QCOMPARE(image->width() > image->height(), developed.width() > developed.height());
         }
     }
 };

@@ -417,6 +417,39 @@ private slots:
         QCOMPARE(rows, QList<QString>(64, rows.first()));
     }
 
+    // The makers' notes fill in lens and ISO only where the standard tags are absent.
+    void makerNotesFillInForMissingStandardTags_data()
+    {
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("lens");
+        QTest::addColumn<QString>("iso");
+        QTest::newRow("notes only") << false << "" << "400";
+        QTest::newRow("standard tags win") << true << "Standard 50mm" << "100";
+    }
+
+    void makerNotesFillInForMissingStandardTags()
+    {
+        QFETCH(bool, standard);
+        QFETCH(QString, lens);
+        QFETCH(QString, iso);
+        const QString file = jpegWithExif(QStringLiteral("notes-%1.jpg").arg(standard), [&](Exiv2::ExifData& data) {
+            data["Exif.Image.Make"] = "NIKON CORPORATION";
+            data["Exif.Image.Model"] = "NIKON D1";
+            Exiv2::UShortValue nikonIso;
+            nikonIso.read("0 400");
+            data.add(Exiv2::ExifKey("Exif.Nikon3.ISOSpeed"), &nikonIso);
+            if (standard) {
+                data["Exif.Photo.LensModel"] = "Standard 50mm";
+                data["Exif.Photo.ISOSpeedRatings"] = uint16_t(100);
+            }
+        });
+        QMap<QString, QString> shown;
+        for (const Field& field : ImageMetadataReader::read(file))
+            shown.insert(field.label, field.value);
+        QCOMPARE(shown.value("ISO"), iso);
+        QCOMPARE(shown.value("镜头"), lens);
+    }
+
     void corpusRowsMatchTheCameraValues()
     {
         LUMETTA_REQUIRE_CORPUS();
@@ -439,7 +472,11 @@ private slots:
             };
             if (!row.value("Make").isEmpty())
                 expect("相机", row.value("Make") + ' ' + row.value("Model"));
-            if (row.value("LensModelGroup") == QLatin1String("ExifIFD"))
+            // Lens names from the standard tag or, for older cameras, the makers' notes
+            // (the T3i's notes are in the other byte order than the file); exiv2 does
+            // not read Phase One's notes.
+            const QStringList lensGroups = {"ExifIFD", "Canon", "Olympus"};
+            if (lensGroups.contains(row.value("LensModelGroup")))
                 expect("镜头", row.value("LensModel"));
             if (!row.value("FocalLengthIn35mmFilm").isEmpty())
                 expect("焦距", row.value("FocalLengthIn35mmFilm") + " mm");
