@@ -1,5 +1,7 @@
 #include "ArchiveExtractor.h"
 
+#include "LinkTarget.h"
+
 #include "platform/FilePath.h"
 
 #include <archive.h>
@@ -24,22 +26,6 @@ bool isPlainRelative(const QByteArray& path)
         trimmed.chop(1); // folders are stored with a trailing slash
     for (const QByteArray& part : trimmed.split('/')) {
         if (part.isEmpty() || part == "." || part == "..")
-            return false;
-    }
-    return true;
-}
-
-// Read from the link's folder, the target never climbs above the top.
-bool linkStaysInside(const QByteArray& entryPath, const QByteArray& target)
-{
-    if (target.isEmpty() || target.startsWith('/'))
-        return false;
-    int depth = int(entryPath.count('/'));
-    for (const QByteArray& part : target.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        depth += part == ".." ? -1 : 1;
-        if (depth < 0)
             return false;
     }
     return true;
@@ -100,7 +86,7 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
         const mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
-            if (!target || !linkStaysInside(path, target))
+            if (!target || !LinkTarget::staysInside(path, target))
                 return false;
         } else if (type == AE_IFREG) {
             archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);

@@ -1,5 +1,7 @@
 #include "BundleSignature.h"
 
+#include "LinkTarget.h"
+
 #include "platform/FilePath.h"
 
 #include <QCryptographicHash>
@@ -43,23 +45,6 @@ std::optional<QByteArray> fileDigest(int dirfd, const char* name)
     if (!hash.addData(&file))
         return std::nullopt;
     return hash.result().toHex();
-}
-
-// A relative link target stays inside the bundle when, read from the link's
-// own folder, it never climbs above the bundle's top.
-bool staysInside(const QByteArray& folder, const QByteArray& target)
-{
-    if (target.isEmpty() || target.startsWith('/'))
-        return false;
-    int depth = folder.isEmpty() ? 0 : int(folder.count('/')) + 1;
-    for (const QByteArray& part : target.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        depth += part == ".." ? -1 : 1;
-        if (depth < 0)
-            return false;
-    }
-    return true;
 }
 
 void walk(int dirfd, const QByteArray& prefix, Walk& out)
@@ -112,7 +97,7 @@ void walk(int dirfd, const QByteArray& prefix, Walk& out)
                 return;
             }
             target.truncate(length);
-            if (!staysInside(prefix, target)) {
+            if (!LinkTarget::staysInside(path, target)) {
                 out.valid = false;
                 return;
             }
