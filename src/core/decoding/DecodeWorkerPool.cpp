@@ -205,7 +205,10 @@ std::optional<QImage> DecodeWorkerPool::screenImage(const QString& path, QSize t
 {
     DecodeRequest request = requestFor(DecodeRequest::Kind::screenImage, path);
     request.target = target;
-    return imageCall(request);
+    std::optional<QImage> image = imageCall(request);
+    if (image)
+        *image = image->copy();
+    return image;
 }
 
 std::optional<QVariantMap> DecodeWorkerPool::properties(const QString& path)

@@ -48,7 +48,9 @@ public:
     std::optional<QImage> image(const QString& path);
     // ImageSource::thumbnail at the image's full size: upright (the 100 % views).
     std::optional<QImage> fullImage(const QString& path);
-    // ScreenImage::decode: upright, fitted inside `target` device pixels.
+    // ScreenImage::decode: upright, fitted inside `target` device pixels. Copied
+    // into this process's own memory on the calling thread: the first paint of a
+    // shared mapping faults in every page, which would cost a key press ~20 ms.
     std::optional<QImage> screenImage(const QString& path, QSize target);
     // ImageMetadataReader::captureDate of each path, in order. A file that
     // hangs or kills its decoder goes without a date; the rest are read.
