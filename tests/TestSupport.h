@@ -11,8 +11,11 @@
 #include "platform/FilePath.h"
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -34,6 +37,58 @@ inline bool writeFile(const QString& path, const QByteArray& bytes = {})
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Makes the entries of a table row under `root`: "f:name" a file holding its
+// name, "d:name" a folder, "l:name>target" a symbolic link. Parent folders are
+// made as needed.
+inline bool makeEntries(const QString& root, const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        const QString name = entry.mid(2).section(QLatin1Char('>'), 0, 0);
+        const QString path = root + QLatin1Char('/') + name;
+        if (!QDir().mkpath(FilePath::folderOf(path)))
+            return false;
+        bool made = false;
+        switch (entry.at(0).unicode()) {
+        case 'd': made = QDir().mkpath(path); break;
+        case 'f': made = writeFile(path, name.toUtf8()); break;
+        case 'l': made = QFile::link(entry.section(QLatin1Char('>'), 1), path); break;
+        }
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
+// `check` as a user that folder permissions bind: here, or in a child that
+// drops root's privileges (they do not bind root). Absent when they cannot be dropped.
+inline std::optional<bool> asUnprivilegedUser(const std::function<bool()>& check)
+{
+    if (::geteuid() != 0)
+        return check();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped ? (check() ? 0 : 1) : 2);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return false;
+    if (WEXITSTATUS(status) == 2)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+// `names` as paths under `root`.
+inline QStringList under(const QString& root, const QStringList& names)
+{
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(root + QLatin1Char('/') + name);
+    return paths;
 }
 
 // Makes the next QSettings read the settings file again, as the next start

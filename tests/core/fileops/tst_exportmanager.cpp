@@ -16,35 +16,6 @@
 
 namespace {
 
-// Makes the entries of a table row under `root`: "f:name" a file, "d:name" a
-// folder, "l:name>target" a symbolic link. Parent folders are made as needed.
-bool make(const QString& root, const QStringList& entries)
-{
-    for (const QString& entry : entries) {
-        const QString name = entry.mid(2).section(QLatin1Char('>'), 0, 0);
-        const QString path = root + QLatin1Char('/') + name;
-        if (!QDir().mkpath(FilePath::folderOf(path)))
-            return false;
-        bool made = false;
-        switch (entry.at(0).unicode()) {
-        case 'd': made = QDir().mkpath(path); break;
-        case 'f': made = TestSupport::writeFile(path, name.toUtf8()); break;
-        case 'l': made = QFile::link(entry.section(QLatin1Char('>'), 1), path); break;
-        }
-        if (!made)
-            return false;
-    }
-    return true;
-}
-
-QStringList under(const QString& root, const QStringList& names)
-{
-    QStringList paths;
-    for (const QString& name : names)
-        paths.append(root + QLatin1Char('/') + name);
-    return paths;
-}
-
 QList<ImageItem> itemsFor(const QStringList& paths)
 {
     QList<ImageItem> items;
@@ -138,8 +109,9 @@ private slots:
         QTemporaryDir dir;
         // Canonical, so that partners (listed in their real folder) compare as paths.
         const QString root = FilePath::canonical(dir.path());
-        QVERIFY(make(root, entries));
-        QCOMPARE(ExportManager::collectURLs(itemsFor(under(root, selected)), includePair), under(root, expected));
+        QVERIFY(TestSupport::makeEntries(root, entries));
+        QCOMPARE(ExportManager::collectURLs(itemsFor(TestSupport::under(root, selected)), includePair),
+                 TestSupport::under(root, expected));
     }
 
     void refusesASourceFolder_data()
@@ -161,7 +133,7 @@ private slots:
         QFETCH(QString, destination);
         QFETCH(bool, refused);
         QTemporaryDir dir;
-        QVERIFY(make(dir.path(), {"f:a/IMG_1.JPG", "d:a/sub", "l:link>a"}));
+        QVERIFY(TestSupport::makeEntries(dir.path(), {"f:a/IMG_1.JPG", "d:a/sub", "l:link>a"}));
         const QList<ImageItem> items = itemsFor({dir.filePath(item)});
         QCOMPARE(ExportManager::isSourceFolder(dir.path() + QLatin1Char('/') + destination, items), refused);
     }

@@ -7,39 +7,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-namespace {
-
-// Makes the entries of a table row: "d:name" a folder, "f:name" a file,
-// "l:name>target" a symbolic link.
-bool make(const QString& root, const QStringList& entries)
-{
-    for (const QString& entry : entries) {
-        const QString name = entry.mid(2);
-        const QString path = root + QLatin1Char('/') + name.section(QLatin1Char('>'), 0, 0);
-        bool made = false;
-        switch (entry.at(0).unicode()) {
-        case 'd': made = QDir().mkpath(path); break;
-        case 'f': made = TestSupport::writeFile(path); break;
-        case 'l': made = QFile::link(name.section(QLatin1Char('>'), 1), path); break;
-        }
-        if (!made)
-            return false;
-    }
-    return true;
-}
-
-QStringList under(const QString& root, const QStringList& names)
-{
-    QStringList paths;
-    for (const QString& name : names)
-        paths.append(root + QLatin1Char('/') + name);
-    return paths;
-}
-
-} // namespace
 
 class SubdirectoriesTest : public QObject {
     Q_OBJECT
@@ -66,15 +33,15 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
-        QVERIFY(make(dir.path(), entries));
-        QCOMPARE(Subdirectories::of(dir.path()), under(dir.path(), expected));
-        QCOMPARE(Subdirectories::of(dir.path() + QLatin1Char('/')), under(dir.path(), expected));
+        QVERIFY(TestSupport::makeEntries(dir.path(), entries));
+        QCOMPARE(Subdirectories::of(dir.path()), TestSupport::under(dir.path(), expected));
+        QCOMPARE(Subdirectories::of(dir.path() + QLatin1Char('/')), TestSupport::under(dir.path(), expected));
     }
 
     void folderThatCannotBeListedHasNone()
     {
         QTemporaryDir dir;
-        QVERIFY(make(dir.path(), {"d:gone/sub", "f:file", "d:locked/sub"}));
+        QVERIFY(TestSupport::makeEntries(dir.path(), {"d:gone/sub", "f:file", "d:locked/sub"}));
         QVERIFY(QDir(dir.path() + QStringLiteral("/gone")).removeRecursively());
         QVERIFY(Subdirectories::of(dir.path() + QStringLiteral("/gone")).isEmpty());
         QVERIFY(Subdirectories::of(dir.path() + QStringLiteral("/file")).isEmpty());
@@ -82,23 +49,11 @@ private slots:
         const QString locked = dir.path() + QStringLiteral("/locked");
         QVERIFY(::chmod(dir.path().toUtf8().constData(), 0755) == 0);
         QVERIFY(::chmod(locked.toUtf8().constData(), 0) == 0);
-        if (::geteuid() != 0) {
-            QVERIFY(Subdirectories::of(locked).isEmpty());
-        } else {
-            // Permissions do not bind root: look as an unprivileged user in a child.
-            const pid_t child = ::fork();
-            QVERIFY(child >= 0);
-            if (child == 0) {
-                const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-                ::_exit(dropped ? (Subdirectories::of(locked).isEmpty() ? 0 : 1) : 2);
-            }
-            int status = 0;
-            QCOMPARE(::waitpid(child, &status, 0), child);
-            QVERIFY(WIFEXITED(status));
-            if (WEXITSTATUS(status) == 2)
-                QSKIP("cannot drop root privileges here");
-            QCOMPARE(WEXITSTATUS(status), 0);
-        }
+        const std::optional<bool> checked =
+            TestSupport::asUnprivilegedUser([&locked] { return Subdirectories::of(locked).isEmpty(); });
+        if (!checked)
+            QSKIP("cannot drop root privileges here");
+        QVERIFY(*checked);
         ::chmod(locked.toUtf8().constData(), 0755);
     }
 

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -296,23 +295,10 @@ private slots:
             }
             return true;
         };
-        if (::geteuid() != 0) {
-            QVERIFY(check());
-        } else {
-            // Permissions do not bind root: check as an unprivileged user in a child.
-            const pid_t child = ::fork();
-            QVERIFY(child >= 0);
-            if (child == 0) {
-                const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-                ::_exit(dropped ? (check() ? 0 : 1) : 2);
-            }
-            int status = 0;
-            QCOMPARE(::waitpid(child, &status, 0), child);
-            QVERIFY(WIFEXITED(status));
-            if (WEXITSTATUS(status) == 2)
-                QSKIP("cannot drop root privileges here");
-            QCOMPARE(WEXITSTATUS(status), 0);
-        }
+        const std::optional<bool> checked = TestSupport::asUnprivilegedUser(check);
+        if (!checked)
+            QSKIP("cannot drop root privileges here");
+        QVERIFY(*checked);
         QFile::setPermissions(root + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 };
