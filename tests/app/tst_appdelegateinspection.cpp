@@ -128,7 +128,6 @@ private slots:
         clickItem(delegate, 1);
         QVERIFY(!delegate.commandActions()->compare->isEnabled());
         key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        delegate.toggleCompare();
         QVERIFY(!delegate.isCompareVisible());
 
         key(delegate.window(), Qt::Key_Right, Qt::ShiftModifier);
@@ -221,7 +220,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !delegate.isLoading(); }));
         // An empty folder has nothing to show: the command does nothing.
         QVERIFY(!delegate.commandActions()->inspector->isEnabled());
-        delegate.toggleInspector();
+        key(delegate.window(), Qt::Key_I, Qt::ControlModifier);
         QVERIFY(!delegate.isInspectorVisible());
     }
 };

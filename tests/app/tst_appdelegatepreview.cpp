@@ -158,15 +158,15 @@ private slots:
     void startsAtTheFirstWhenTheClickedItemIsNotShown()
     {
         AppDelegate& delegate = open();
-        delegate.togglePreview(std::nullopt);
-        activePanel(delegate);
-        delegate.closePreview();
-        // A path outside the grid, and one outside the selection.
+        key(delegate.window(), Qt::Key_Space);
+        key(&activePanel(delegate), Qt::Key_Space);
+        // A path outside the grid, and one outside the selection: no click can
+        // give them (its first press selects the item), so they are passed in.
         clickItem(delegate, 2);
         clickItem(delegate, 4, Qt::ControlModifier);
         delegate.togglePreview(GridIndexPath{0, 0});
         QCOMPARE(caption(activePanel(delegate)), QStringLiteral("p2.jpg 1 / 2"));
-        delegate.closePreview();
+        key(&activePanel(delegate), Qt::Key_Escape);
         delegate.togglePreview(GridIndexPath{3, 0});
         QCOMPARE(caption(activePanel(delegate)), QStringLiteral("p2.jpg 1 / 2"));
     }
@@ -222,8 +222,8 @@ private slots:
         QFETCH(int, rating);
         AppDelegate& delegate = open();
         const QString shown = urlOf(delegate, 3);
-        delegate.applyRating(2, {shown});
         clickItem(delegate, 3);
+        key(delegate.window(), Qt::Key_2);
         key(delegate.window(), Qt::Key_Space);
         PreviewPanel& panel = activePanel(delegate);
         QCOMPARE(panel.caption()->ratingText(), QStringLiteral("★★☆☆☆"));
@@ -240,7 +240,8 @@ private slots:
         }
         if (rating != 2) {
             // One step of the grid's undo, as any rating.
-            delegate.undoRating();
+            key(&panel, Qt::Key_Escape);
+            key(delegate.window(), Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(delegate.ratingStore().rating(shown), 2);
         }
     }
