@@ -1,6 +1,7 @@
 #include "ImageCell.h"
 
 #include "platform/FilePath.h"
+#include "thumbnails/ThumbnailKey.h"
 
 #include <QPointer>
 
@@ -12,15 +13,7 @@ ImageCell::ImageCell(QWidget* host, const ThumbnailSource* thumbnails)
 
 qint64 ImageCell::stamp(const ImageItem& item)
 {
-    const qint64 nanoseconds = item.modificationDate.time_since_epoch().count();
-    constexpr qint64 perMillisecond = 1'000'000;
-    qint64 milliseconds = nanoseconds / perMillisecond;
-    const qint64 remainder = nanoseconds % perMillisecond;
-    if (remainder >= perMillisecond / 2)
-        ++milliseconds;
-    else if (remainder <= -perMillisecond / 2)
-        --milliseconds;
-    return milliseconds;
+    return ThumbnailKey::stampFor(item.modificationDate);
 }
 
 void ImageCell::configure(const ImageItem& item, int thumbBucket, int rating)
