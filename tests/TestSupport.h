@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +83,33 @@ inline std::optional<bool> asUnprivilegedUser(const std::function<bool()>& check
         return std::nullopt;
     return WEXITSTATUS(status) == 0;
 }
+
+// Lowers this process's limit of open descriptors to `count` until restored
+// or gone out of scope.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t count)
+    {
+        m_lowered = ::getrlimit(RLIMIT_NOFILE, &m_saved) == 0;
+        struct rlimit low = m_saved;
+        low.rlim_cur = count;
+        m_lowered = m_lowered && ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~DescriptorLimit() { restore(); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+    bool isLowered() const { return m_lowered; }
+    void restore()
+    {
+        if (std::exchange(m_lowered, false))
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+private:
+    struct rlimit m_saved {};
+    bool m_lowered = false;
+};
 
 // `names` as paths under `root`.
 inline QStringList under(const QString& root, const QStringList& names)

@@ -8,7 +8,6 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -211,19 +210,15 @@ private slots:
         QVERIFY(TestSupport::makeDeepTree(top, depth, "bottom.jpg"));
         {
             // One descriptor per level would run out after a few dozen levels.
-            struct rlimit saved {};
-            QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-            struct rlimit low = saved;
-            low.rlim_cur = 64;
-            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+            TestSupport::DescriptorLimit limit(64);
+            QVERIFY(limit.isLowered());
             DirectoryScanner::ScanResult result;
             try {
                 result = DirectoryScanner::scan(QFile::decodeName(top), true);
             } catch (const std::system_error& error) {
-                ::setrlimit(RLIMIT_NOFILE, &saved);
                 QFAIL(error.what());
             }
-            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+            limit.restore();
 
             QCOMPARE(result.directories.size(), depth + 1);
             QCOMPARE(result.items.size(), 1);
@@ -248,11 +243,8 @@ private slots:
         QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/a/b")));
         QVERIFY(TestSupport::writeFile(dir.path() + QStringLiteral("/a/b/c.jpg")));
         std::vector<int> held;
-        struct rlimit saved {};
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        struct rlimit low = saved;
-        low.rlim_cur = 64;
-        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        TestSupport::DescriptorLimit limit(64);
+        QVERIFY(limit.isLowered());
         // Leave room for the root folder only.
         for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
             held.push_back(fd);
@@ -266,7 +258,7 @@ private slots:
         }
         for (const int fd : held)
             ::close(fd);
-        ::setrlimit(RLIMIT_NOFILE, &saved);
+        limit.restore();
         QCOMPARE(error, EMFILE);
     }
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -78,11 +77,8 @@ private slots:
         QTemporaryDir dir(TestSupport::scratchBase() + QStringLiteral("/lumetta-XXXXXX"));
         const QByteArray top = QFile::encodeName(dir.path()) + "/deep";
         QVERIFY(TestSupport::makeDeepTree(top, depth, "bottom.jpg"));
-        struct rlimit saved {};
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        struct rlimit low = saved;
-        low.rlim_cur = 64;
-        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        TestSupport::DescriptorLimit limit(64);
+        QVERIFY(limit.isLowered());
         const int before = openDescriptors();
         int levels = 0, most = 0;
         bool bottomFound = false;
@@ -105,7 +101,7 @@ private slots:
                 }
             }
         }
-        ::setrlimit(RLIMIT_NOFILE, &saved);
+        limit.restore();
         QCOMPARE(levels, depth);
         QVERIFY(bottomFound);
         QVERIFY2(most <= 17, qPrintable(QString::number(most)));
