@@ -3,7 +3,10 @@
 #include "platform/DirectoryWalk.h"
 #include "platform/FilePath.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -115,13 +118,30 @@ private:
             if (const std::optional<bool> nameIsImage = needsProbe(entry); nameIsImage && *nameIsImage)
                 candidates.push_back(entry.name);
         }
-        // Every item of the folder in one allocation of the list.
-        result.items.reserve(qsizetype(candidates.size()));
-        for (const char* name : candidates) {
-            const Probe found = probe(m_walk.fd(), name, true);
-            if (found.kind == Kind::image)
-                result.items.append(itemFor(directory, name, found.modified));
-        }
+        // A large folder is stat'ed and turned into items on all cores, in runs
+        // of names; the runs are joined in listing order.
+        constexpr std::size_t run = 4096;
+        std::vector<QList<ImageItem>> runs((candidates.size() + run - 1) / run);
+        std::vector<std::size_t> starts(runs.size());
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            starts[i] = i * run;
+        const int folderFd = m_walk.fd();
+        QtConcurrent::blockingMap(starts, [&](std::size_t start) {
+            const std::size_t end = std::min(start + run, candidates.size());
+            QList<ImageItem>& items = runs[start / run];
+            items.reserve(qsizetype(end - start));
+            for (std::size_t i = start; i < end; ++i) {
+                const Probe found = probe(folderFd, candidates[i], true);
+                if (found.kind == Kind::image)
+                    items.append(itemFor(directory, candidates[i], found.modified));
+            }
+        });
+        qsizetype total = 0;
+        for (const QList<ImageItem>& items : runs)
+            total += items.size();
+        result.items.reserve(total);
+        for (QList<ImageItem>& items : runs)
+            std::move(items.begin(), items.end(), std::back_inserter(result.items));
     }
 
     // Depth first, a folder before its contents, in listing order.

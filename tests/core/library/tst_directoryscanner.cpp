@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -89,6 +90,35 @@ private slots:
         QVERIFY(folders.indexOf(QStringLiteral("2024")) < folders.indexOf(QStringLiteral("2024/summer")));
         folders.sort();
         QCOMPARE(folders, QStringList({"2024", "2024/summer", "holiday.jpg"}));
+    }
+
+    // A folder large enough to be scanned in several runs: every image, once,
+    // in the order the folder lists them, and nothing else.
+    void largeFolderKeepsListingOrder()
+    {
+        QTemporaryDir large;
+        for (int i = 0; i < 10'000; ++i) {
+            const QString name = QStringLiteral("IMG_%1.%2").arg(i).arg(i % 3 == 0 ? "txt" : "jpg");
+            if (i % 1000 == 1)
+                QVERIFY(QDir(large.path()).mkdir(name));
+            else
+                QVERIFY(writeFile(large.path() + QLatin1Char('/') + name));
+        }
+        QStringList listed;
+        DIR* folder = ::opendir(QFile::encodeName(large.path()).constData());
+        QVERIFY(folder);
+        while (const dirent* entry = ::readdir(folder)) {
+            const QString name = QString::fromLatin1(entry->d_name);
+            if (name.endsWith(QLatin1String(".jpg")) && QFileInfo(large.path() + QLatin1Char('/') + name).isFile())
+                listed.append(name);
+        }
+        ::closedir(folder);
+        QCOMPARE(listed.size(), 6659);
+
+        QStringList scanned;
+        for (const ImageItem& item : DirectoryScanner::scan(large.path(), false).items)
+            scanned.append(item.name);
+        QCOMPARE(scanned, listed);
     }
 
     void trailingSlashKeepsTheFolderAsPassed()
