@@ -35,6 +35,12 @@ inline QString corpusFile(const QString& name)
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
 }
 
+// A small file of tests/fixtures, made for the tests and kept with them.
+inline QString fixtureFile(const QString& name)
+{
+    return QStringLiteral(LUMETTA_FIXTURES "/") + name;
+}
+
 inline bool writeFile(const QString& path, const QByteArray& bytes = {})
 {
     QFile file(path);

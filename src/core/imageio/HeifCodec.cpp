@@ -1,6 +1,7 @@
 #include "imageio/HeifCodec.h"
 
 #include "imageio/DecodeLimits.h"
+#include "imageio/HeifDecoderGuard.h"
 #include "platform/FilePath.h"
 
 #include <QColorSpace>
@@ -28,6 +29,7 @@ struct Primary {
 
 std::optional<Primary> openPrimary(const QString& path)
 {
+    HeifDecoderGuard::install();
     Context context(heif_context_alloc());
     if (!context || heif_context_read_from_file(context.get(), FilePath::toNative(path).constData(), nullptr).code)
         return std::nullopt;

@@ -192,6 +192,25 @@ private slots:
         QCOMPARE(qAlpha(decoded->pixel(0, 0)), 0);
     }
 
+    // HEIF files decode through the size check in front of libheif's decoders.
+    void heifFamilyDecodes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("avif") << "quadrants-96x64.avif";
+        QTest::newRow("heic") << "quadrants-96x64.heic";
+    }
+
+    void heifFamilyDecodes()
+    {
+        QFETCH(QString, name);
+        const std::optional<ImageSource> source = ImageSource::open(TestSupport::fixtureFile(name));
+        QVERIFY(source);
+        const std::optional<QImage> image = source->image();
+        QVERIFY(image);
+        QCOMPARE(image->size(), QSize(96, 64));
+        QCOMPARE(corners(*image), QStringList({"red", "green", "yellow", "blue"}));
+    }
+
     // Types none of our own codecs read open through Qt's installed readers, with
     // their pixel size in the properties and in the information rows.
     void otherReadableTypesOpen_data()
