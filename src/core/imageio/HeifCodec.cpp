@@ -2,6 +2,7 @@
 
 #include "imageio/DecodeLimits.h"
 #include "imageio/HeifDecoderGuard.h"
+#include "imageio/HeifSequence.h"
 #include "platform/FilePath.h"
 
 #include <QColorSpace>
@@ -31,8 +32,16 @@ std::optional<Primary> openPrimary(const QString& path)
 {
     HeifDecoderGuard::install();
     Context context(heif_context_alloc());
-    if (!context || heif_context_read_from_file(context.get(), FilePath::toNative(path).constData(), nullptr).code)
+    if (!context)
         return std::nullopt;
+    if (heif_context_read_from_file(context.get(), FilePath::toNative(path).constData(), nullptr).code) {
+        // An image sequence without a still image stands for its first frame.
+        const QByteArray still = HeifSequence::firstFrameAsStill(path);
+        context.reset(heif_context_alloc());
+        if (still.isEmpty() || !context
+            || heif_context_read_from_memory(context.get(), still.constData(), size_t(still.size()), nullptr).code)
+            return std::nullopt;
+    }
     heif_image_handle* handle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &handle).code || !handle)
         return std::nullopt;

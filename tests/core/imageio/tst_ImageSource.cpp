@@ -192,23 +192,47 @@ private slots:
         QCOMPARE(qAlpha(decoded->pixel(0, 0)), 0);
     }
 
-    // HEIF files decode through the size check in front of libheif's decoders.
+    // HEIF files decode through the size check in front of libheif's decoders;
+    // an image sequence with no still image stands for its first frame.
     void heifFamilyDecodes_data()
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("avif") << "quadrants-96x64.avif";
         QTest::newRow("heic") << "quadrants-96x64.heic";
+        QTest::newRow("avif sequence") << "quadrants-96x64-sequence.avif";
+        QTest::newRow("heic sequence") << "quadrants-96x64-sequence.heic";
     }
 
     void heifFamilyDecodes()
     {
         QFETCH(QString, name);
-        const std::optional<ImageSource> source = ImageSource::open(TestSupport::fixtureFile(name));
+        const QString file = TestSupport::fixtureFile(name);
+        const std::optional<ImageSource> source = ImageSource::open(file);
         QVERIFY(source);
         const std::optional<QImage> image = source->image();
         QVERIFY(image);
         QCOMPARE(image->size(), QSize(96, 64));
         QCOMPARE(corners(*image), QStringList({"red", "green", "yellow", "blue"}));
+        QVERIFY(ImageMetadataReader::read(file).contains(ImageMetadataReader::Field{QStringLiteral("像素尺寸"), QStringLiteral("96 × 64")}));
+    }
+
+    // A sequence cut anywhere gives its first frame whole or nothing.
+    void cutSequencesGiveTheFirstFrameOrNothing()
+    {
+        QFile fixture(TestSupport::fixtureFile(QStringLiteral("quadrants-96x64-sequence.avif")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray bytes = fixture.readAll();
+        // The media data ends the file: two frames of the same length.
+        const qsizetype frameLength = (bytes.size() - (bytes.lastIndexOf("mdat") + 4)) / 2;
+        for (qsizetype length = 0; length < bytes.size(); length += 5) {
+            const QString file = path(QStringLiteral("cut.avif"));
+            QVERIFY(TestSupport::writeFile(file, bytes.left(length)));
+            const std::optional<ImageSource> source = ImageSource::open(file);
+            const std::optional<QImage> image = source ? source->image() : std::nullopt;
+            QCOMPARE(image.has_value(), length >= bytes.size() - frameLength);
+            if (image)
+                QCOMPARE(image->size(), QSize(96, 64));
+        }
     }
 
     // Types none of our own codecs read open through Qt's installed readers, with
