@@ -25,9 +25,8 @@ constexpr std::size_t maxDecoderBytes = 768u * 1024u * 1024u;
 // Up to eight decodes run at once.
 constexpr std::size_t maxJpegWorkingBytes = 256u * 1024u * 1024u;
 
-// Whole files we read into memory (JPEG XL, BMP files whose header needs mending);
-// every other file is read as its decoder goes. JPEG XL of the full-decode size
-// compresses far below this.
+// Whole files we read into memory (BMP files whose header needs mending); every
+// other file is read as its decoder goes.
 constexpr std::int64_t maxFileBytes = 256 * 1024 * 1024;
 
 // A camera's embedded preview read into memory (the largest are a few MB).

@@ -1,7 +1,6 @@
 #include "imageio/ImageSource.h"
 
 #include "imageio/ColorManagement.h"
-#include "imageio/DecodeLimits.h"
 #include "imageio/ExifReader.h"
 #include "imageio/HeifCodec.h"
 #include "imageio/ImageProperties.h"
@@ -18,15 +17,6 @@
 #include <QColorSpace>
 
 namespace {
-
-// For the one codec that wants the whole file in memory (JPEG XL).
-QByteArray readFile(const QString& path)
-{
-    QFile file;
-    if (!NativeFile::openForReading(file, path) || file.size() > DecodeLimits::maxFileBytes)
-        return {};
-    return file.readAll();
-}
 
 // Formats whose decoder turns the image upright itself.
 bool decoderAppliesOrientation(ImageFormat format)
@@ -67,7 +57,7 @@ std::optional<QSize> ImageSource::storedSize() const
         return raw ? std::optional<QSize>(raw->developedSize) : std::nullopt;
     }
     case ImageFormat::heif: return HeifCodec::storedSize(m_path);
-    case ImageFormat::jxl: return JxlCodec::storedSize(readFile(m_path));
+    case ImageFormat::jxl: return JxlCodec::storedSize(m_path);
     default: return QtCodec::storedSize(m_path, m_format);
     }
 }
@@ -98,7 +88,7 @@ std::optional<QImage> ImageSource::decode(int minLongSide) const
     case ImageFormat::jpeg: return JpegCodec::decodeFile(m_path, minLongSide);
     case ImageFormat::raw: return RawCodec::develop(m_path, minLongSide);
     case ImageFormat::heif: return HeifCodec::decode(m_path);
-    case ImageFormat::jxl: return JxlCodec::decode(readFile(m_path));
+    case ImageFormat::jxl: return JxlCodec::decode(m_path);
     default: return QtCodec::decode(m_path, m_format, minLongSide);
     }
 }

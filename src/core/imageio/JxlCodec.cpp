@@ -2,8 +2,10 @@
 
 #include "imageio/DecodeLimits.h"
 #include "imageio/Orientation.h"
+#include "platform/NativeFile.h"
 
 #include <QColorSpace>
+#include <QFile>
 
 #include <memory>
 
@@ -31,18 +33,40 @@ QColorSpace colorSpaceOf(const JxlDecoder* decoder)
     return QColorSpace::fromIccProfile(icc);
 }
 
-// Runs the decoder over the whole buffer; stops after the basic information when
-// `image` is null. All input is given at once, so asking for more means truncated.
-// The image is tagged with its colour space.
-bool run(QByteArrayView data, QSize* storedSize, QImage* image)
+// Read at a time: the basic information sits in the first bytes, so a size costs one read.
+constexpr qint64 chunkBytes = 1024 * 1024;
+
+// Runs the decoder over the file, a chunk at a time as it asks for more; stops
+// after the basic information when `image` is null. Asking for more after the
+// end means the file is truncated. The image is tagged with its colour space.
+bool run(const QString& path, QSize* storedSize, QImage* image)
 {
+    QFile file;
+    if (!NativeFile::openForReading(file, path))
+        return false;
     const Decoder decoder(JxlDecoderCreate(nullptr));
     const int events = JXL_DEC_BASIC_INFO | (image ? JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE : 0);
-    if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS
-        || JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t*>(data.data()), size_t(data.size()))
-               != JXL_DEC_SUCCESS)
+    if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS)
         return false;
-    JxlDecoderCloseInput(decoder.get());
+
+    // What the decoder has not consumed yet, then the next chunk.
+    QByteArray input;
+    const auto feed = [&] {
+        const size_t unconsumed = JxlDecoderReleaseInput(decoder.get());
+        input.remove(0, input.size() - qsizetype(unconsumed));
+        const QByteArray chunk = file.read(chunkBytes);
+        if (chunk.isEmpty())
+            return false;
+        input += chunk;
+        if (JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()))
+            != JXL_DEC_SUCCESS)
+            return false;
+        if (file.atEnd())
+            JxlDecoderCloseInput(decoder.get());
+        return true;
+    };
+    if (!feed())
+        return false;
 
     JxlBasicInfo info{};
     QColorSpace colorSpace;
@@ -76,6 +100,10 @@ bool run(QByteArrayView data, QSize* storedSize, QImage* image)
         case JXL_DEC_FULL_IMAGE:
             image->setColorSpace(colorSpace);
             return true;
+        case JXL_DEC_NEED_MORE_INPUT:
+            if (!feed())
+                return false;
+            break;
         default: // errors, truncation, and an end before the image arrived
             return false;
         }
@@ -86,19 +114,19 @@ bool run(QByteArrayView data, QSize* storedSize, QImage* image)
 
 namespace JxlCodec {
 
-std::optional<QSize> storedSize(QByteArrayView data)
+std::optional<QSize> storedSize(const QString& path)
 {
     QSize size;
-    if (!run(data, &size, nullptr) || size.isEmpty())
+    if (!run(path, &size, nullptr) || size.isEmpty())
         return std::nullopt;
     return size;
 }
 
-std::optional<QImage> decode(QByteArrayView data)
+std::optional<QImage> decode(const QString& path)
 {
     QSize size;
     QImage image;
-    if (!run(data, &size, &image) || image.isNull())
+    if (!run(path, &size, &image) || image.isNull())
         return std::nullopt;
     return image;
 }

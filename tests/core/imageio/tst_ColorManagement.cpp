@@ -220,9 +220,7 @@ private slots:
             QSKIP("needs the corpus (LUMETTA_CORPUS)");
         std::optional<QImage> decoded;
         if (name.endsWith(QLatin1String(".jxl"))) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            decoded = JxlCodec::decode(file.readAll());
+            decoded = JxlCodec::decode(path);
         } else if (name.endsWith(QLatin1String(".cr2"))) {
             const std::optional<RawCodec::Info> raw = RawCodec::open(path);
             QVERIFY(raw);

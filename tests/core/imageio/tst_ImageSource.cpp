@@ -8,10 +8,14 @@
 #include "imageio/ThumbnailGenerator.h"
 #include "metadata/ImageMetadataReader.h"
 
+#include <QColorSpace>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <jxl/encode.h>
 
 namespace Keys = ImageProperties;
 
@@ -49,6 +53,44 @@ private:
         bytes += QByteArray(8, '\0');
         bytes += QByteArray("TRUEVISION-XFILE.", 18);
         return bytes;
+    }
+
+    // Lossless JPEG XL of `image` (RGB, 8 bits); noise makes it large.
+    static QByteArray losslessJxl(const QImage& image)
+    {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        JxlEncoder* encoder = JxlEncoderCreate(nullptr);
+        JxlBasicInfo info;
+        JxlEncoderInitBasicInfo(&info);
+        info.xsize = uint32_t(rgb.width());
+        info.ysize = uint32_t(rgb.height());
+        info.bits_per_sample = 8;
+        info.uses_original_profile = JXL_TRUE;
+        JxlColorEncoding colour;
+        JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+        JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder, nullptr);
+        const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, size_t(rgb.bytesPerLine())};
+        QByteArray out;
+        if (JxlEncoderSetBasicInfo(encoder, &info) == JXL_ENC_SUCCESS
+            && JxlEncoderSetColorEncoding(encoder, &colour) == JXL_ENC_SUCCESS
+            && JxlEncoderSetFrameLossless(settings, JXL_TRUE) == JXL_ENC_SUCCESS
+            && JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 1) == JXL_ENC_SUCCESS
+            && JxlEncoderAddImageFrame(settings, &format, rgb.constBits(), size_t(rgb.sizeInBytes())) == JXL_ENC_SUCCESS) {
+            JxlEncoderCloseInput(encoder);
+            JxlEncoderStatus status = JXL_ENC_NEED_MORE_OUTPUT;
+            while (status == JXL_ENC_NEED_MORE_OUTPUT) {
+                const qsizetype used = out.size();
+                out.resize(used + 1024 * 1024);
+                uint8_t* next = reinterpret_cast<uint8_t*>(out.data()) + used;
+                size_t available = size_t(out.size() - used);
+                status = JxlEncoderProcessOutput(encoder, &next, &available);
+                out.resize(out.size() - qsizetype(available));
+            }
+            if (status != JXL_ENC_SUCCESS)
+                out.clear();
+        }
+        JxlEncoderDestroy(encoder);
+        return out;
     }
 
 private slots:
@@ -233,6 +275,35 @@ private slots:
             if (image)
                 QCOMPARE(image->size(), QSize(96, 64));
         }
+    }
+
+    // JPEG XL is read as the decoder asks for it: a file of several chunks decodes
+    // exactly, and one cut short fails.
+    void jpegXlIsReadInChunks()
+    {
+        QImage noise(900, 700, QImage::Format_RGB888);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.bytesPerLine() / 4);
+        const QByteArray bytes = losslessJxl(noise);
+        QVERIFY(bytes.size() > 1024 * 1024);
+
+        const QString file = path(QStringLiteral("noise.jxl"));
+        QVERIFY(TestSupport::writeFile(file, bytes));
+        const std::optional<ImageSource> source = ImageSource::open(file);
+        QVERIFY(source);
+        const std::optional<QVariantMap> properties = source->properties();
+        QVERIFY(properties);
+        QCOMPARE(properties->value(Keys::pixelWidth).toInt(), 900);
+        const std::optional<QImage> decoded = source->image();
+        QVERIFY(decoded);
+        // Every pixel as written; the decoded image is also tagged sRGB.
+        QImage rgb = decoded->convertToFormat(QImage::Format_RGB888);
+        rgb.setColorSpace(noise.colorSpace());
+        QCOMPARE(rgb, noise);
+
+        QVERIFY(TestSupport::writeFile(file, bytes.left(bytes.size() - 1000)));
+        QVERIFY(!ImageSource::open(file)->image());
     }
 
     // Types none of our own codecs read open through Qt's installed readers, with
