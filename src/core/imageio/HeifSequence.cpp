@@ -1,12 +1,12 @@
 #include "imageio/HeifSequence.h"
 
+#include "imageio/IsoBoxes.h"
 #include "platform/NativeFile.h"
 
 #include <QFile>
 #include <QtEndian>
 
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -14,86 +14,6 @@ namespace {
 constexpr qint64 maxMovieBoxBytes = 64 * 1024 * 1024;
 // One compressed frame.
 constexpr qint64 maxFrameBytes = 64 * 1024 * 1024;
-
-// One box of an ISO base media file: its type and its contents after the header.
-struct Box {
-    QByteArrayView type;
-    QByteArrayView payload;
-};
-
-// The boxes laid end to end in `data`; stops at the first that runs past the end.
-std::vector<Box> boxesIn(QByteArrayView data)
-{
-    std::vector<Box> boxes;
-    qsizetype offset = 0;
-    while (data.size() - offset >= 8) {
-        quint64 size = qFromBigEndian<quint32>(data.data() + offset);
-        qsizetype header = 8;
-        if (size == 1) {
-            if (data.size() - offset < 16)
-                break;
-            size = qFromBigEndian<quint64>(data.data() + offset + 8);
-            header = 16;
-        } else if (size == 0) {
-            size = quint64(data.size() - offset);
-        }
-        if (size < quint64(header) || size > quint64(data.size() - offset))
-            break;
-        boxes.push_back({data.sliced(offset + 4, 4), data.sliced(offset + header, qsizetype(size) - header)});
-        offset += qsizetype(size);
-    }
-    return boxes;
-}
-
-std::optional<QByteArrayView> child(QByteArrayView data, QByteArrayView type)
-{
-    for (const Box& box : boxesIn(data))
-        if (box.type == type)
-            return box.payload;
-    return std::nullopt;
-}
-
-// The box at the end of a path of box types, each inside the one before.
-std::optional<QByteArrayView> descend(QByteArrayView data, std::initializer_list<const char*> path)
-{
-    std::optional<QByteArrayView> current = data;
-    for (const char* type : path) {
-        current = child(*current, QByteArrayView(type, 4));
-        if (!current)
-            return std::nullopt;
-    }
-    return current;
-}
-
-// The top-level movie box, read from the file; empty when there is none.
-QByteArray movieBox(QFile& file)
-{
-    qint64 offset = 0;
-    while (true) {
-        if (!file.seek(offset))
-            return {};
-        const QByteArray header = file.read(16);
-        if (header.size() < 8)
-            return {};
-        quint64 size = qFromBigEndian<quint32>(header.constData());
-        qint64 headerSize = 8;
-        if (size == 1 && header.size() == 16) {
-            size = qFromBigEndian<quint64>(header.constData() + 8);
-            headerSize = 16;
-        } else if (size == 0) {
-            size = quint64(file.size() - offset);
-        }
-        if (size < quint64(headerSize) || size > quint64(file.size() - offset))
-            return {};
-        if (header.mid(4, 4) == "moov") {
-            if (qint64(size) > maxMovieBoxBytes || !file.seek(offset + headerSize))
-                return {};
-            const QByteArray payload = file.read(qint64(size) - headerSize);
-            return payload.size() == qint64(size) - headerSize ? payload : QByteArray();
-        }
-        offset += qint64(size);
-    }
-}
 
 // What the still image needs of a track: its coding, size and first frame.
 struct Track {
@@ -106,22 +26,16 @@ struct Track {
     quint32 firstFrameSize = 0;
 };
 
-// The box `payload` lies in, header included, as found among `siblings`.
-QByteArrayView wholeBox(QByteArrayView payload)
-{
-    return QByteArrayView(payload.data() - 8, payload.size() + 8);
-}
-
 // The first sample entry of a sample description box, when it is an AV1 or HEVC picture.
 bool readSampleEntry(QByteArrayView stsd, Track& track)
 {
     // Full box header and entry count, then the entries.
     if (stsd.size() < 8)
         return false;
-    const std::vector<Box> entries = boxesIn(stsd.sliced(8));
+    const std::vector<IsoBoxes::Box> entries = IsoBoxes::in(stsd.sliced(8));
     if (entries.empty())
         return false;
-    const Box& entry = entries.front();
+    const IsoBoxes::Box& entry = entries.front();
     if (entry.type == "av01")
         track.itemType = "av01";
     else if (entry.type == "hvc1" || entry.type == "hev1")
@@ -134,11 +48,11 @@ bool readSampleEntry(QByteArrayView stsd, Track& track)
         return false;
     track.width = qFromBigEndian<quint16>(entry.payload.data() + 24);
     track.height = qFromBigEndian<quint16>(entry.payload.data() + 26);
-    for (const Box& box : boxesIn(entry.payload.sliced(visualFields))) {
+    for (const IsoBoxes::Box& box : IsoBoxes::in(entry.payload.sliced(visualFields))) {
         if (box.type == "av1C" || box.type == "hvcC")
-            track.configuration = wholeBox(box.payload);
+            track.configuration = box.bytes;
         else if (box.type == "colr" && track.colour.isEmpty())
-            track.colour = wholeBox(box.payload);
+            track.colour = box.bytes;
     }
     return !track.configuration.isEmpty() && track.width > 0 && track.height > 0;
 }
@@ -146,15 +60,15 @@ bool readSampleEntry(QByteArrayView stsd, Track& track)
 // Where the first sample lies: the first chunk's offset and the first sample's size.
 bool readFirstSample(QByteArrayView stbl, Track& track)
 {
-    if (const std::optional<QByteArrayView> stco = child(stbl, "stco"); stco && stco->size() >= 12
+    if (const std::optional<QByteArrayView> stco = IsoBoxes::child(stbl, "stco"); stco && stco->size() >= 12
         && qFromBigEndian<quint32>(stco->data() + 4) > 0)
         track.firstFrameOffset = qFromBigEndian<quint32>(stco->data() + 8);
-    else if (const std::optional<QByteArrayView> co64 = child(stbl, "co64"); co64 && co64->size() >= 16
+    else if (const std::optional<QByteArrayView> co64 = IsoBoxes::child(stbl, "co64"); co64 && co64->size() >= 16
              && qFromBigEndian<quint32>(co64->data() + 4) > 0)
         track.firstFrameOffset = qFromBigEndian<quint64>(co64->data() + 8);
     else
         return false;
-    const std::optional<QByteArrayView> stsz = child(stbl, "stsz");
+    const std::optional<QByteArrayView> stsz = IsoBoxes::child(stbl, "stsz");
     if (!stsz || stsz->size() < 12 || qFromBigEndian<quint32>(stsz->data() + 8) == 0)
         return false;
     track.firstFrameSize = qFromBigEndian<quint32>(stsz->data() + 4); // the same for every sample, or 0
@@ -165,18 +79,18 @@ bool readFirstSample(QByteArrayView stbl, Track& track)
 
 std::optional<Track> firstPictureTrack(QByteArrayView movie)
 {
-    for (const Box& trak : boxesIn(movie)) {
+    for (const IsoBoxes::Box& trak : IsoBoxes::in(movie)) {
         if (trak.type != "trak")
             continue;
-        const std::optional<QByteArrayView> mdia = child(trak.payload, "mdia");
-        const std::optional<QByteArrayView> hdlr = mdia ? child(*mdia, "hdlr") : std::nullopt;
+        const std::optional<QByteArrayView> mdia = IsoBoxes::child(trak.payload, "mdia");
+        const std::optional<QByteArrayView> hdlr = mdia ? IsoBoxes::child(*mdia, "hdlr") : std::nullopt;
         if (!hdlr || hdlr->size() < 12)
             continue;
         const QByteArrayView handler = hdlr->sliced(8, 4);
         if (handler != "pict" && handler != "vide")
             continue;
-        const std::optional<QByteArrayView> stbl = descend(*mdia, {"minf", "stbl"});
-        const std::optional<QByteArrayView> stsd = stbl ? child(*stbl, "stsd") : std::nullopt;
+        const std::optional<QByteArrayView> stbl = IsoBoxes::descend(*mdia, {"minf", "stbl"});
+        const std::optional<QByteArrayView> stsd = stbl ? IsoBoxes::child(*stbl, "stsd") : std::nullopt;
         Track track;
         if (stsd && readSampleEntry(*stsd, track) && readFirstSample(*stbl, track))
             return track;
@@ -250,7 +164,7 @@ QByteArray firstFrameAsStill(const QString& path)
     QFile file;
     if (!NativeFile::openForReading(file, path))
         return {};
-    const QByteArray movie = movieBox(file);
+    const QByteArray movie = IsoBoxes::readTopLevel(file, "moov", maxMovieBoxBytes);
     const std::optional<Track> track = firstPictureTrack(movie);
     if (!track || track->firstFrameSize > maxFrameBytes || track->firstFrameOffset > quint64(file.size())
         || !file.seek(qint64(track->firstFrameOffset)))
