@@ -1,6 +1,7 @@
 #include "imageio/HeifCodec.h"
 
 #include "imageio/DecodeLimits.h"
+#include "imageio/HeifCanvas.h"
 #include "imageio/HeifDecoderGuard.h"
 #include "imageio/HeifSequence.h"
 #include "platform/FilePath.h"
@@ -143,6 +144,9 @@ std::optional<QSize> storedSize(const QString& path)
 
 std::optional<QImage> decode(const QString& path)
 {
+    // A grid's or an overlay's canvas is allocated before any tile is decoded.
+    if (const std::optional<QSize> canvas = HeifCanvas::ofPrimary(path); canvas && !DecodeLimits::allowsFullDecode(*canvas))
+        return std::nullopt;
     const std::optional<Primary> primary = openPrimary(path);
     if (!primary)
         return std::nullopt;

@@ -285,8 +285,9 @@ private slots:
         qToBigEndian<quint16>(14000, progressive.data() + sof + 7);
         QTest::newRow("progressive jpeg 14000x14000") << "progressive.jpg" << progressive;
 
-        // HEIF whose `ispe` box says 64 × 64 around a bitstream coding 20000 × 20000.
-        for (const char* name : {"coded-20000-ispe-64.avif", "coded-20000-ispe-64.heic"}) {
+        // HEIF whose `ispe` box says 64 × 64 around a bitstream coding 20000 × 20000,
+        // and around a grid of one small tile on a canvas of 30000 × 30000.
+        for (const char* name : {"coded-20000-ispe-64.avif", "coded-20000-ispe-64.heic", "canvas-30000-ispe-64.heic"}) {
             QFile fixture(TestSupport::fixtureFile(QString::fromLatin1(name)));
             QVERIFY(fixture.open(QIODevice::ReadOnly));
             QTest::newRow(name) << QString::fromLatin1(name) << fixture.readAll();

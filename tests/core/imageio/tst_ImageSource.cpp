@@ -234,8 +234,8 @@ private slots:
         QCOMPARE(qAlpha(decoded->pixel(0, 0)), 0);
     }
 
-    // HEIF files decode through the size check in front of libheif's decoders;
-    // an image sequence with no still image stands for its first frame.
+    // HEIF files decode through the size checks in front of libheif's decoders and
+    // its grids; an image sequence with no still image stands for its first frame.
     void heifFamilyDecodes_data()
     {
         QTest::addColumn<QString>("name");
@@ -243,6 +243,7 @@ private slots:
         QTest::newRow("heic") << "quadrants-96x64.heic";
         QTest::newRow("avif sequence") << "quadrants-96x64-sequence.avif";
         QTest::newRow("heic sequence") << "quadrants-96x64-sequence.heic";
+        QTest::newRow("heic grid") << "quadrants-96x64-grid.heic";
     }
 
     void heifFamilyDecodes()
