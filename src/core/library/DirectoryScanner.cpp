@@ -6,11 +6,11 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <optional>
