@@ -68,7 +68,7 @@ QByteArrayView itemType(QByteArrayView meta, quint32 id)
     const qsizetype entries = (*iinf)[0] == 0 ? 6 : 8; // version, flags, entry count
     if (iinf->size() < entries)
         return {};
-    for (const IsoBoxes::Box& infe : IsoBoxes::in(iinf->sliced(entries))) {
+    for (const IsoBoxes::Box& infe : IsoBoxes::Boxes(iinf->sliced(entries))) {
         if (infe.type != "infe")
             continue;
         FieldReader reader(infe.payload);

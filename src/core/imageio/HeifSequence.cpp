@@ -32,10 +32,10 @@ bool readSampleEntry(QByteArrayView stsd, Track& track)
     // Full box header and entry count, then the entries.
     if (stsd.size() < 8)
         return false;
-    const std::vector<IsoBoxes::Box> entries = IsoBoxes::in(stsd.sliced(8));
-    if (entries.empty())
+    const IsoBoxes::Boxes entries(stsd.sliced(8));
+    if (entries.begin() == entries.end())
         return false;
-    const IsoBoxes::Box& entry = entries.front();
+    const IsoBoxes::Box entry = *entries.begin();
     if (entry.type == "av01")
         track.itemType = "av01";
     else if (entry.type == "hvc1" || entry.type == "hev1")
@@ -48,7 +48,7 @@ bool readSampleEntry(QByteArrayView stsd, Track& track)
         return false;
     track.width = qFromBigEndian<quint16>(entry.payload.data() + 24);
     track.height = qFromBigEndian<quint16>(entry.payload.data() + 26);
-    for (const IsoBoxes::Box& box : IsoBoxes::in(entry.payload.sliced(visualFields))) {
+    for (const IsoBoxes::Box& box : IsoBoxes::Boxes(entry.payload.sliced(visualFields))) {
         if (box.type == "av1C" || box.type == "hvcC")
             track.configuration = box.bytes;
         else if (box.type == "colr" && track.colour.isEmpty())
@@ -79,7 +79,7 @@ bool readFirstSample(QByteArrayView stbl, Track& track)
 
 std::optional<Track> firstPictureTrack(QByteArrayView movie)
 {
-    for (const IsoBoxes::Box& trak : IsoBoxes::in(movie)) {
+    for (const IsoBoxes::Box& trak : IsoBoxes::Boxes(movie)) {
         if (trak.type != "trak")
             continue;
         const std::optional<QByteArrayView> mdia = IsoBoxes::child(trak.payload, "mdia");

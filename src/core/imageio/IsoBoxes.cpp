@@ -5,33 +5,50 @@
 
 namespace IsoBoxes {
 
-std::vector<Box> in(QByteArrayView data)
+Boxes::Iterator::Iterator(QByteArrayView data, qsizetype offset) : m_data(data), m_offset(offset), m_atEnd(false)
 {
-    std::vector<Box> boxes;
-    qsizetype offset = 0;
-    while (data.size() - offset >= 8) {
-        quint64 size = qFromBigEndian<quint32>(data.data() + offset);
-        qsizetype header = 8;
-        if (size == 1) {
-            if (data.size() - offset < 16)
-                break;
-            size = qFromBigEndian<quint64>(data.data() + offset + 8);
-            header = 16;
-        } else if (size == 0) {
-            size = quint64(data.size() - offset);
-        }
-        if (size < quint64(header) || size > quint64(data.size() - offset))
-            break;
-        boxes.push_back({data.sliced(offset + 4, 4), data.sliced(offset + header, qsizetype(size) - header),
-                         data.sliced(offset, qsizetype(size))});
-        offset += qsizetype(size);
+    read();
+}
+
+Boxes::Iterator& Boxes::Iterator::operator++()
+{
+    m_offset = m_next;
+    read();
+    return *this;
+}
+
+bool Boxes::Iterator::operator==(const Iterator& other) const
+{
+    return m_atEnd == other.m_atEnd && (m_atEnd || (m_data.data() == other.m_data.data() && m_offset == other.m_offset));
+}
+
+void Boxes::Iterator::read()
+{
+    m_atEnd = true;
+    const qsizetype left = m_data.size() - m_offset;
+    if (left < 8)
+        return;
+    quint64 size = qFromBigEndian<quint32>(m_data.data() + m_offset);
+    qsizetype header = 8;
+    if (size == 1) {
+        if (left < 16)
+            return;
+        size = qFromBigEndian<quint64>(m_data.data() + m_offset + 8);
+        header = 16;
+    } else if (size == 0) {
+        size = quint64(left);
     }
-    return boxes;
+    if (size < quint64(header) || size > quint64(left))
+        return;
+    m_box = {m_data.sliced(m_offset + 4, 4), m_data.sliced(m_offset + header, qsizetype(size) - header),
+             m_data.sliced(m_offset, qsizetype(size))};
+    m_next = m_offset + qsizetype(size);
+    m_atEnd = false;
 }
 
 std::optional<QByteArrayView> child(QByteArrayView data, QByteArrayView type)
 {
-    for (const Box& box : in(data))
+    for (const Box& box : Boxes(data))
         if (box.type == type)
             return box.payload;
     return std::nullopt;
@@ -50,8 +67,10 @@ std::optional<QByteArrayView> descend(QByteArrayView data, std::initializer_list
 
 QByteArray readTopLevel(QFile& file, QByteArrayView type, qint64 maxBytes)
 {
+    // Real files have a handful; a file of countless empty boxes is not walked to its end.
+    constexpr int maxTopLevelBoxes = 1024;
     qint64 offset = 0;
-    while (file.seek(offset)) {
+    for (int boxes = 0; boxes < maxTopLevelBoxes && file.seek(offset); ++boxes) {
         const QByteArray header = file.read(16);
         if (header.size() < 8)
             return {};

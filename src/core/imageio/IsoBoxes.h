@@ -5,7 +5,6 @@
 
 #include <initializer_list>
 #include <optional>
-#include <vector>
 
 class QFile;
 
@@ -19,8 +18,37 @@ struct Box {
     QByteArrayView bytes;   // the whole box, header included
 };
 
-// The boxes laid end to end in `data`.
-std::vector<Box> in(QByteArrayView data);
+// The boxes laid end to end in some data, read one at a time as a loop asks.
+class Boxes {
+public:
+    explicit Boxes(QByteArrayView data) : m_data(data) {}
+
+    class Iterator {
+    public:
+        Iterator() = default;
+        Iterator(QByteArrayView data, qsizetype offset);
+        const Box& operator*() const { return m_box; }
+        const Box* operator->() const { return &m_box; }
+        Iterator& operator++();
+        // Iterators compare equal at the end, or on the same box.
+        bool operator==(const Iterator& other) const;
+
+    private:
+        void read();
+
+        QByteArrayView m_data;
+        qsizetype m_offset = 0;
+        qsizetype m_next = 0;
+        Box m_box;
+        bool m_atEnd = true;
+    };
+
+    Iterator begin() const { return Iterator(m_data, 0); }
+    Iterator end() const { return {}; }
+
+private:
+    QByteArrayView m_data;
+};
 
 // The contents of the first box of `type` in `data`.
 std::optional<QByteArrayView> child(QByteArrayView data, QByteArrayView type);
