@@ -4,7 +4,9 @@
 #include "platform/NativeFile.h"
 
 #include <QFile>
-#include <QtEndian>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
