@@ -21,8 +21,8 @@ struct Guarded {
 Guarded hevc{heif_compression_HEVC, "HEVC, picture size checked", CodedSize::ofHevc};
 Guarded av1{heif_compression_AV1, "AV1, picture size checked", CodedSize::ofAv1};
 
+// One decode: the decoder behind the check, and whether a picture size was read.
 struct Decoder {
-    const Guarded& guarded;
     void* inner = nullptr;
     bool sizeChecked = false;
 };
@@ -48,7 +48,7 @@ struct Guard {
 
     static heif_error create(void** out)
     {
-        auto* decoder = new Decoder{guarded};
+        auto* decoder = new Decoder;
         const heif_error error = guarded.inner->new_decoder(&decoder->inner);
         if (error.code != heif_error_Ok) {
             delete decoder;
