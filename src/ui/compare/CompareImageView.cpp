@@ -30,7 +30,7 @@ CompareImageView::CompareImageView(QWidget* parent)
 void CompareImageView::setImage(const std::optional<QImage>& image)
 {
     m_image = image.value_or(QImage());
-    m_scaled = QPixmap();
+    m_fitted.clear();
     update();
 }
 
@@ -127,15 +127,8 @@ void CompareImageView::paintEvent(QPaintEvent*)
     } else if (!m_image.isNull()) {
         const QRectF target = fittedRect();
         const qreal ratio = devicePixelRatioF();
-        const QSize deviceSize = (target.size() * ratio).toSize();
-        if (!deviceSize.isEmpty()) {
-            if (m_scaled.isNull() || m_scaled.size() != deviceSize) {
-                m_scaled = QPixmap::fromImage(
-                    m_image.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-                m_scaled.setDevicePixelRatio(ratio);
-            }
-            painter.drawPixmap(target.topLeft(), m_scaled);
-        }
+        const QImage fitted = m_fitted.at(m_image, (target.size() * ratio).toSize());
+        painter.drawImage(QRectF(target.topLeft(), QSizeF(fitted.size()) / ratio), fitted);
     }
     if (m_borderWidth > 0) {
         QPen pen(palette().color(QPalette::Highlight), m_borderWidth);
@@ -145,12 +138,6 @@ void CompareImageView::paintEvent(QPaintEvent*)
         const qreal half = m_borderWidth / 2.0;
         painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
     }
-}
-
-void CompareImageView::resizeEvent(QResizeEvent* event)
-{
-    m_scaled = QPixmap();
-    QWidget::resizeEvent(event);
 }
 
 void CompareImageView::mousePressEvent(QMouseEvent* event)

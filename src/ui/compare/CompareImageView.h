@@ -1,7 +1,8 @@
 #pragma once
 
+#include "FittedImage.h"
+
 #include <QImage>
-#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
@@ -43,7 +44,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -59,7 +59,7 @@ private:
 
     QImage m_image;
     QImage m_full;
-    QPixmap m_scaled; // m_image at the pane's size in device pixels, made when needed
+    FittedImage m_fitted; // m_image at the pane's size in device pixels
     int m_borderWidth = 0;
     bool m_actualPixels = false;
     QPointF m_center{0.5, 0.5};

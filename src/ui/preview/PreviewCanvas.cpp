@@ -27,7 +27,7 @@ void PreviewCanvas::setImage(const QImage& image, bool sharp)
 {
     m_image = image;
     m_sharp = sharp;
-    m_fitted = QImage();
+    m_fitted.clear();
     // Zoomed in on the stand-in: the sharp image changes the provisional scale.
     if (m_zoomed)
         clampOffset();
@@ -53,7 +53,7 @@ void PreviewCanvas::clear()
 {
     m_image = QImage();
     m_full = QImage();
-    m_fitted = QImage();
+    m_fitted.clear();
     m_sharp = false;
     m_zoomed = false;
     unsetCursor();
@@ -122,7 +122,6 @@ void PreviewCanvas::clampOffset()
 
 void PreviewCanvas::resizeEvent(QResizeEvent*)
 {
-    m_fitted = QImage();
     if (m_zoomed)
         clampOffset();
 }
@@ -149,15 +148,8 @@ void PreviewCanvas::paintEvent(QPaintEvent*)
         return;
     }
     const QRectF fitted = fittedRect();
-    const QSize devicePixels = (fitted.size() * ratio).toSize();
-    if (m_image.size() == devicePixels) {
-        painter.drawImage(fitted, m_image);
-        return;
-    }
-    // Scaled once per image and view size; repaints only copy.
-    if (m_fitted.size() != devicePixels)
-        m_fitted = m_image.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    painter.drawImage(fitted, m_fitted);
+    const QImage image = m_fitted.at(m_image, (fitted.size() * ratio).toSize());
+    painter.drawImage(QRectF(fitted.topLeft(), QSizeF(image.size()) / ratio), image);
 }
 
 void PreviewCanvas::mousePressEvent(QMouseEvent* event)

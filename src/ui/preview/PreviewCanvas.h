@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FittedImage.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QWidget>
@@ -50,7 +52,7 @@ private:
     bool m_sharp = false;
     QImage m_full;
     // m_image scaled to the fitted rectangle's device pixels, made when first painted.
-    QImage m_fitted;
+    FittedImage m_fitted;
     bool m_zoomed = false;
     QPointF m_offset; // top-left of the zoomed picture
     QPointF m_pressAt;
