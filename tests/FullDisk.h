@@ -27,6 +27,7 @@ namespace TestSupport {
 class FullDisk {
 public:
     explicit FullDisk(qint64 capacity)
+        : m_capacity(capacity)
     {
         if (!m_dir.isValid())
             return;
@@ -83,6 +84,24 @@ public:
         return written && available() == bytesLeft;
     }
 
+    // Gives the space back, as when the user deletes files from the card.
+    bool unfill()
+    {
+        if (!m_mounted)
+            return limitFileSize(m_capacity);
+        return ::unlink(FilePath::toNative(m_dir.path() + QStringLiteral("/.filler")).constData()) == 0;
+    }
+
+    // Remounts the file system read-only or writable again: a locked card.
+    // Only a mounted tmpfs can; false elsewhere.
+    bool setReadOnly(bool readOnly)
+    {
+        const QByteArray options = "size=" + QByteArray::number(m_capacity);
+        return m_mounted
+            && ::mount("tmpfs", FilePath::toNative(m_dir.path()).constData(), "tmpfs",
+                       MS_REMOUNT | (readOnly ? MS_RDONLY : 0), options.constData()) == 0;
+    }
+
 private:
     qint64 available() const
     {
@@ -100,6 +119,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    qint64 m_capacity;
     bool m_mounted = false;
     bool m_limiting = false;
     bool m_valid = false;

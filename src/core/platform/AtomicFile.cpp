@@ -235,7 +235,7 @@ bool Batch::stage(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-QStringList Batch::commit()
+QStringList Batch::commit(const std::function<void(const QString&)>& beforeReplacing)
 {
     // A few files are flushed one by one: a whole file system's flush would
     // also wait for whatever else is being written to that disk.
@@ -250,7 +250,11 @@ QStringList Batch::commit()
     for (Staged& staged : m_staged) {
         // Flushed one by one, or after a file system reported an error: each
         // file tells whether the failure was its own.
-        if ((synced.contains(staged.fileSystem) || staged.temporary.sync()) && staged.temporary.replaceTarget()) {
+        if (!synced.contains(staged.fileSystem) && !staged.temporary.sync())
+            continue;
+        if (beforeReplacing)
+            beforeReplacing(staged.path);
+        if (staged.temporary.replaceTarget()) {
             replaced.append(staged.path);
             folders.insert(staged.temporary.folder());
         }

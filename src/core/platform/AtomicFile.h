@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // Durable, atomic replacement of a whole file: the bytes go to a temporary
@@ -34,7 +35,8 @@ public:
     // Flushes everything staged, then renames each temporary that reached the
     // disk over its target, in staging order. Returns the paths (as staged)
     // whose targets were replaced; all others are untouched. Leaves the batch empty.
-    QStringList commit();
+    // `beforeReplacing` hears of each target (as staged) just before it is replaced.
+    QStringList commit(const std::function<void(const QString&)>& beforeReplacing = {});
 
 private:
     struct Staged;

@@ -4,6 +4,8 @@
 #include "XMPSidecar.h"
 #include "platform/FilePath.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -18,23 +20,46 @@ constexpr qsizetype maxCanonicalEntries = 100000;
 // How many sidecars a read-ahead reads between two looks at what rating() asked for.
 constexpr qsizetype readChunk = 64;
 
+// A change log that passes this is cut down to the changes not yet saved.
+constexpr qint64 compactionBytes = 4 * 1024 * 1024;
+
+QList<ChangeJournal::Entry> entriesOf(const RatingsFile::Changes& changes)
+{
+    QList<ChangeJournal::Entry> entries;
+    entries.reserve(changes.size());
+    for (auto change = changes.constBegin(); change != changes.constEnd(); ++change)
+        entries.append({change.key(), change.value()});
+    return entries;
+}
+
 } // namespace
 
 RatingStore::RatingStore(const QString& filePath)
     : m_file(filePath)
+    , m_changeLog(FilePath::folderOf(filePath) + QStringLiteral("/pending-ratings"))
     , m_saveQueue(QStringLiteral("lumetta.ratings"), WorkQueue::Kind::Serial)
     , m_readQueue(QStringLiteral("lumetta.xmp-read"), WorkQueue::Kind::Serial, QThread::LowPriority)
 {
+    QMutexLocker locker(&m_lock); // the sidecar writer's thread asks for siblings from now on
     m_ratings = m_file.load();
     m_keysBySidecar = keysBySidecar(m_ratings);
-    m_sidecars = std::make_unique<SidecarWriter>(FilePath::folderOf(filePath) + QStringLiteral("/pending-sidecars"),
-                                                 [this](const QString& url) { return siblingRating(url); });
+    m_sidecars = std::make_unique<SidecarWriter>(
+        FilePath::folderOf(filePath) + QStringLiteral("/pending-sidecars"),
+        [this](const QString& url) { return siblingRating(url); },
+        [this](const QList<SidecarWriter::Problem>& problems) {
+            if (onSidecarProblems)
+                onSidecarProblems(problems);
+        });
+    const bool replayed = replayEndedProcesses(FilePath::folderOf(filePath) + QStringLiteral("/pending-ratings"));
+    locker.unlock();
+    if (replayed)
+        scheduleSave();
 }
 
 RatingStore::~RatingStore()
 {
-    m_sidecars.reset();
     m_readQueue.waitForDone();
+    m_sidecars.reset();
     m_saveQueue.waitForDone();
     // A save that failed during the run gets one more try.
     bool unsaved = false;
@@ -74,31 +99,70 @@ int RatingStore::rating(const QString& url)
     return 0;
 }
 
+bool RatingStore::replayEndedProcesses(const QString& logFolder)
+{
+    std::vector<ChangeJournal::Orphan> orphans = ChangeJournal::claimOrphans(logFolder);
+    if (orphans.empty())
+        return false;
+    // The last change of each image, the later process's over the earlier's.
+    QHash<QString, int> changes;
+    for (const ChangeJournal::Orphan& orphan : orphans)
+        for (const ChangeJournal::Entry& entry : orphan.entries())
+            changes.insert(entry.path, std::clamp(entry.stars, 0, 5));
+    QHash<int, QList<QString>> byStars;
+    for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
+        const QString key = canonicalKey(change.key());
+        setStored(key, change.value());
+        m_unsaved.insert(key, change.value());
+        byStars[change.value()].append(change.key());
+    }
+    // The process may have died before its sidecars heard of these changes.
+    for (auto group = byStars.constBegin(); group != byStars.constEnd(); ++group)
+        m_sidecars->enqueue(group.value(), group.key());
+    // Ours from now on: recorded in our own log before theirs go.
+    if (m_changeLog.replace(entriesOf(m_unsaved)))
+        for (ChangeJournal::Orphan& orphan : orphans)
+            orphan.remove();
+    return true;
+}
+
 void RatingStore::setRating(int value, const QList<QString>& urls)
 {
     const int stars = std::clamp(value, 0, 5);
     {
         QMutexLocker locker(&m_lock);
+        QList<ChangeJournal::Entry> changes;
+        changes.reserve(urls.size());
         for (const QString& url : urls) {
             const QString key = canonicalKey(url);
             setStored(key, stars);
             m_unsaved.insert(key, stars);
             // A cleared image reads 0 at once, before its sidecar is updated.
             m_xmpCache.insert(key, stars);
+            changes.append({url, stars});
         }
+        // Before anything shows the change: from here a kill cannot lose it.
+        // Both records under one lock, so no save takes the change (and
+        // empties the log) before the sidecar journal has it too. The sidecar
+        // is found from the path as given: a link's sidecar lies beside the link.
+        m_changeLog.append(changes);
+        m_sidecars->enqueue(urls, stars);
     }
     scheduleSave();
-    // The sidecar is found from the path as given: a link's sidecar lies beside the link.
-    m_sidecars->enqueue(urls, stars);
 }
 
 void RatingStore::clearSidecarCache()
 {
-    QMutexLocker locker(&m_lock);
-    m_xmpCache.clear();
-    // A folder link may point elsewhere now: resolve every path again.
-    m_canonicalCache.clear();
+    {
+        QMutexLocker locker(&m_lock);
+        m_xmpCache.clear();
+        // A folder link may point elsewhere now: resolve every path again.
+        m_canonicalCache.clear();
+    }
+    retrySidecars();
 }
+
+void RatingStore::retrySidecars() { m_sidecars->retry(); }
 
 void RatingStore::waitForWrites()
 {
@@ -194,6 +258,13 @@ void RatingStore::save()
                 if (!m_unsaved.contains(change.key()))
                     m_unsaved.insert(change.key(), change.value());
         }
+        // The log keeps what the file does not have yet: nothing, once all is
+        // saved (a truncation, cheap under the lock); a large log is cut down
+        // to the unsaved changes.
+        if (m_unsaved.isEmpty() && result.saved)
+            m_changeLog.replace({});
+        else if (m_changeLog.size() > compactionBytes)
+            m_changeLog.replace(entriesOf(m_unsaved));
     }
     if (!result.saved && onSaveFailed)
         onSaveFailed();
@@ -237,7 +308,9 @@ bool RatingStore::readSidecars(QList<QString> urls, const std::function<bool()>&
                 continue;
         }
         const QString key = FilePath::canonical(url);
-        const int stars = SidecarFile::readRating(url);
+        // A change promised to the sidecar and not yet written is newer than the file.
+        const std::optional<int> pending = m_sidecars->pendingStars(url);
+        const int stars = pending ? *pending : SidecarFile::readRating(url);
         QMutexLocker locker(&m_lock);
         rememberCanonicalKey(url, key);
         if (!m_ratings.contains(key) && !m_xmpCache.contains(key)) {

@@ -20,11 +20,15 @@
 // from its sidecar, read once in the background and remembered until
 // clearSidecarCache().
 //
-// Setting a rating costs the caller memory work only: the ratings file is
-// saved on a background queue (changes made meanwhile join the next save) and
-// merged with what other processes saved; the sidecars follow on their own
-// queue. Nothing is lost when saving fails: the changes stay and are saved
-// with the next one, and onSaveFailed tells the owner.
+// Setting a rating costs the caller memory work and two plain writes: the
+// change is appended to this process's change log and to the sidecar journal
+// before setRating() returns, so a crash or a kill right after loses nothing
+// that was shown; the next start replays what a process that is gone left.
+// The ratings file itself is saved on a background queue (changes made
+// meanwhile join the next save) and merged with what other processes saved;
+// the sidecars follow on their own queue. Nothing is lost when saving fails:
+// the changes stay and are saved with the next one, and onSaveFailed tells
+// the owner.
 class RatingStore {
 public:
     explicit RatingStore(const QString& filePath);
@@ -45,8 +49,12 @@ public:
     void setRating(int value, const QList<QString>& urls);
 
     // Forget what was read from sidecars and where links led, so that changes
-    // by other programs and relinked folders show.
+    // by other programs and relinked folders show. Sidecars that could not be
+    // written are tried again.
     void clearSidecarCache();
+
+    // Tries again the sidecars that could not be written (the disk may have room now).
+    void retrySidecars();
 
     // Reads ahead the sidecars of images not yet known, on the calling
     // (background) thread, so that later look-ups answer from memory; what
@@ -66,10 +74,17 @@ public:
     // Called on a background thread each time the ratings file could not be
     // saved; the changes are kept and saved with the next change.
     std::function<void()> onSaveFailed;
+    // Called on a background thread when sidecars were left unwritten: a
+    // folder refused them (they stay pending for retrySidecars()), or a
+    // sidecar is a link that is never written through.
+    std::function<void(const QList<SidecarWriter::Problem>&)> onSidecarProblems;
 
 private:
     QString canonicalKey(const QString& url);
     void rememberCanonicalKey(const QString& url, const QString& key);
+    // Takes over the change logs of processes that ended before saving; true
+    // when there was something to save. Called with the lock held.
+    bool replayEndedProcesses(const QString& logFolder);
     void scheduleSave();
     void save();
     void readWanted();
@@ -80,6 +95,9 @@ private:
 
     RatingsFile m_file; // used on m_saveQueue only
     QMutex m_lock;
+    // Under m_lock: the changes not yet in the ratings file, by image path as
+    // given (canonical after a cut-down), replayed at the next start.
+    ChangeJournal m_changeLog;
     // All under m_lock; keys of the first two are canonical paths.
     QHash<QString, int> m_ratings;
     QHash<QString, int> m_xmpCache;
@@ -95,6 +113,7 @@ private:
 
     WorkQueue m_saveQueue;
     WorkQueue m_readQueue;
-    // Last: destroyed first, while the maps its sibling look-ups use still exist.
+    // Last: destroyed first (after the reads that ask it), while the maps its
+    // sibling look-ups use still exist.
     std::unique_ptr<SidecarWriter> m_sidecars;
 };

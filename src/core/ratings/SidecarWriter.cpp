@@ -6,167 +6,282 @@
 #include "platform/FilePath.h"
 #include "platform/OwnWrites.h"
 
+#include <QSet>
+
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
+#include <algorithm>
 
 namespace {
 
-// Bounds how long a quit waits for the batch in progress, and how late new
-// changes reach the journal while a large batch is written.
+// Bounds how long a quit waits for the batch in progress.
 constexpr qsizetype batchSize = 2048;
+
+// A journal that passes this is cut down to the work still to do.
+constexpr qint64 compactionBytes = 4 * 1024 * 1024;
+
+bool isLink(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(FilePath::toNative(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
 
 } // namespace
 
-SidecarWriter::SidecarWriter(const QString& journalFolder, SiblingRating siblingRating)
+SidecarWriter::SidecarWriter(const QString& journalFolder, SiblingRating siblingRating, ProblemsHandler onProblems)
     : m_siblingRating(std::move(siblingRating))
+    , m_onProblems(std::move(onProblems))
     , m_journal(journalFolder)
     , m_queue(QStringLiteral("lumetta.xmp"), WorkQueue::Kind::Serial, QThread::LowPriority)
 {
-    // Work a process that ended early left behind goes first, in its order;
-    // its journal goes once that work is done.
-    QMutexLocker locker(&m_lock);
-    for (SidecarJournal::Orphan& orphan : SidecarJournal::claimOrphans(journalFolder)) {
-        if (orphan.entries().isEmpty()) {
-            orphan.remove();
-            continue;
-        }
-        for (const Entry& entry : orphan.entries())
-            appendLocked(entry);
-        m_orphans.push_back(std::move(orphan));
-    }
-    scheduleLocked();
+    // The work of processes that ended early goes first, in its order. Read
+    // on the writer's thread: a journal may be large, the caller's thread is
+    // the user interface's.
+    m_queue.async([this, journalFolder] { takeOverOrphans(journalFolder); });
 }
 
 SidecarWriter::~SidecarWriter()
 {
     m_stopping = true;
     m_queue.waitForDone();
-    // Changes never taken are recorded too, for the next start.
-    QList<Entry> left;
-    for (const Entry& entry : std::as_const(m_pending))
-        if (entry.stars >= 0)
-            left.append(entry);
-    m_journal.append(left);
+    // What is left is in the journal already, for the next start.
+}
+
+void SidecarWriter::takeOverOrphans(const QString& journalFolder)
+{
+    std::vector<ChangeJournal::Orphan> orphans = ChangeJournal::claimOrphans(journalFolder);
+    QMutexLocker locker(&m_lock);
+    if (!orphans.empty()) {
+        // Changes made since this start are newer than anything an ended process promised.
+        const QList<Entry> own = std::exchange(m_pending, {});
+        m_pendingAt.clear();
+        for (const ChangeJournal::Orphan& orphan : orphans)
+            for (const Entry& entry : orphan.entries())
+                appendLocked(entry);
+        for (const Entry& entry : own)
+            if (!entry.path.isEmpty())
+                appendLocked(entry);
+        // Taken over once our own journal holds it all, in this order.
+        if (m_journal.replace(liveLocked()))
+            for (ChangeJournal::Orphan& orphan : orphans)
+                orphan.remove();
+    }
+    m_orphansTaken = true;
+    m_orphansRead.wakeAll();
+    scheduleLocked();
 }
 
 void SidecarWriter::enqueue(const QList<QString>& imagePaths, int stars)
 {
-    QMutexLocker locker(&m_lock);
+    QList<Entry> entries;
+    entries.reserve(imagePaths.size());
     for (const QString& path : imagePaths)
-        appendLocked({path, stars});
+        entries.append({path, stars});
+    QMutexLocker locker(&m_lock);
+    m_journal.append(entries);
+    for (const Entry& entry : std::as_const(entries)) {
+        m_failed.remove(entry.path);
+        appendLocked(entry);
+    }
     scheduleLocked();
 }
+
+std::optional<int> SidecarWriter::pendingStars(const QString& imagePath)
+{
+    QMutexLocker locker(&m_lock);
+    while (!m_orphansTaken)
+        m_orphansRead.wait(&m_lock);
+    if (const auto at = m_pendingAt.constFind(imagePath); at != m_pendingAt.constEnd())
+        return m_pending.at(*at).stars;
+    if (const auto inFlight = m_inFlight.constFind(imagePath); inFlight != m_inFlight.constEnd())
+        return *inFlight;
+    if (const auto failed = m_failed.constFind(imagePath); failed != m_failed.constEnd())
+        return *failed;
+    return std::nullopt;
+}
+
+void SidecarWriter::retry()
+{
+    QMutexLocker locker(&m_lock);
+    for (auto failed = m_failed.constBegin(); failed != m_failed.constEnd(); ++failed)
+        if (!m_pendingAt.contains(failed.key()))
+            appendLocked({failed.key(), failed.value()});
+    m_failed.clear();
+    scheduleLocked();
+}
+
+void SidecarWriter::waitForDone() { m_queue.waitForDone(); }
 
 void SidecarWriter::appendLocked(const Entry& entry)
 {
     // Only the last change of an image matters, at the place it was made.
-    if (const auto earlier = m_pendingAt.constFind(entry.imagePath); earlier != m_pendingAt.constEnd())
-        m_pending[*earlier].stars = -1;
-    m_pendingAt.insert(entry.imagePath, m_pending.size());
+    if (const auto earlier = m_pendingAt.constFind(entry.path); earlier != m_pendingAt.constEnd())
+        m_pending[*earlier].path.clear();
+    m_pendingAt.insert(entry.path, m_pending.size());
     m_pending.append(entry);
 }
 
 void SidecarWriter::scheduleLocked()
 {
-    if (m_scheduled || m_pending.isEmpty())
+    if (m_scheduled || m_pending.isEmpty() || !m_orphansTaken)
         return;
     m_scheduled = true;
     m_queue.async([this] { drain(); });
 }
 
-void SidecarWriter::waitForDone() { m_queue.waitForDone(); }
-
-QList<SidecarWriter::Entry> SidecarWriter::takePending(bool workLeft)
+QList<SidecarWriter::Entry> SidecarWriter::liveLocked() const
 {
-    QMutexLocker locker(&m_lock);
-    QList<Entry> taken;
-    taken.reserve(m_pending.size());
-    for (const Entry& entry : std::as_const(m_pending))
-        if (entry.stars >= 0)
-            taken.append(entry);
-    m_pending.clear();
-    m_pendingAt.clear();
-    // While work is left, the running drain goes on and nothing new is scheduled.
-    if (taken.isEmpty() && !workLeft)
-        m_scheduled = false;
-    return taken;
+    QList<Entry> live;
+    live.reserve(m_failed.size() + m_inFlight.size() + m_pendingAt.size());
+    for (auto failed = m_failed.constBegin(); failed != m_failed.constEnd(); ++failed)
+        live.append({failed.key(), failed.value()});
+    for (auto inFlight = m_inFlight.constBegin(); inFlight != m_inFlight.constEnd(); ++inFlight)
+        live.append({inFlight.key(), inFlight.value()});
+    for (const Entry& entry : m_pending)
+        if (!entry.path.isEmpty())
+            live.append(entry);
+    return live;
 }
 
 void SidecarWriter::drain()
 {
-    QList<Entry> work; // recorded in the journal, not yet written
     for (;;) {
-        if (work.isEmpty()) {
-            m_journal.clear();
-            for (SidecarJournal::Orphan& orphan : m_orphans)
-                orphan.remove();
-            m_orphans.clear();
-        }
-        const QList<Entry> fresh = takePending(!work.isEmpty());
-        if (!fresh.isEmpty()) {
-            m_journal.append(fresh);
-            work += fresh;
-        }
-        // Stopping with work left: the journal has it for the next start.
-        if (work.isEmpty() || m_stopping)
+        const QList<Entry> batch = takeBatch();
+        if (batch.isEmpty())
             return;
-        const QList<Entry> batch = work.first(std::min(batchSize, work.size()));
-        work.remove(0, batch.size());
-        writeBatch(batch);
+        // Whatever happens to the sidecars from here, the journal outlives a power cut.
+        m_journal.sync();
+        finishBatch(writeBatch(batch));
     }
 }
 
-void SidecarWriter::writeBatch(const QList<Entry>& entries)
+QList<SidecarWriter::Entry> SidecarWriter::takeBatch()
+{
+    QMutexLocker locker(&m_lock);
+    QList<Entry> batch;
+    if (!m_stopping) {
+        qsizetype taken = 0;
+        for (; taken < m_pending.size() && batch.size() < batchSize; ++taken)
+            if (!m_pending.at(taken).path.isEmpty())
+                batch.append(m_pending.at(taken));
+        m_pending.remove(0, taken);
+        m_pendingAt.clear();
+        for (qsizetype at = 0; at < m_pending.size(); ++at)
+            if (!m_pending.at(at).path.isEmpty())
+                m_pendingAt.insert(m_pending.at(at).path, at);
+        for (const Entry& entry : std::as_const(batch))
+            m_inFlight.insert(entry.path, entry.stars);
+    }
+    if (batch.isEmpty()) {
+        m_scheduled = false;
+        // Idle: the journal keeps only what failed, and nothing at all when nothing did.
+        if (!m_stopping && m_journal.size() > 0 && (m_failed.isEmpty() || m_journal.size() > m_compactedSize)) {
+            m_journal.replace(liveLocked());
+            m_compactedSize = m_journal.size();
+        }
+    }
+    return batch;
+}
+
+void SidecarWriter::finishBatch(const Outcome& outcome)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_inFlight.clear();
+        for (const Entry& entry : outcome.failed)
+            if (!m_pendingAt.contains(entry.path))
+                m_failed.insert(entry.path, entry.stars);
+        // A process never idle still keeps its journal bounded by the work left.
+        if (m_journal.size() > std::max(compactionBytes, 2 * m_compactedSize) && m_journal.replace(liveLocked()))
+            m_compactedSize = m_journal.size();
+    }
+    if (!outcome.problems.isEmpty() && m_onProblems)
+        m_onProblems(outcome.problems);
+}
+
+SidecarWriter::Outcome SidecarWriter::writeBatch(const QList<Entry>& entries)
 {
     // One outcome per sidecar, in the order first touched; two images that
     // share a sidecar edit it one after the other, the second seeing the first.
     struct Planned {
         QString location;
+        QList<Entry> changes;         // what it carries, to try again when it fails
         bool onDisk = false;          // a readable sidecar was there
         bool untouchable = false;     // something we must not rewrite or delete
         QString read;                 // what was there
         std::optional<QString> text;  // the sidecar as it is to be; nothing: no sidecar
     };
+    Outcome outcome;
     QList<Planned> plans;
     QHash<QString, qsizetype> planAt;
     for (const Entry& entry : entries) {
-        const QString location = XMPSidecar::location(entry.imagePath);
+        const QString location = XMPSidecar::location(entry.path);
         qsizetype at = planAt.value(location, -1);
         if (at < 0) {
-            const SidecarFile::Contents contents = SidecarFile::read(location);
-            Planned plan{location, contents.state == SidecarFile::Contents::State::text,
-                         contents.state == SidecarFile::Contents::State::foreign, contents.text, std::nullopt};
-            if (plan.onDisk)
-                plan.text = plan.read;
+            Planned plan{location, {}, false, false, {}, std::nullopt};
+            if (isLink(location)) {
+                // Read where it leads, never written through: that file may lie anywhere.
+                plan.untouchable = true;
+                outcome.problems.append({Problem::Kind::linkedSidecar, location});
+            } else {
+                const SidecarFile::Contents contents = SidecarFile::read(location);
+                plan.onDisk = contents.state == SidecarFile::Contents::State::text;
+                plan.untouchable = contents.state == SidecarFile::Contents::State::foreign;
+                plan.read = contents.text;
+                if (plan.onDisk)
+                    plan.text = plan.read;
+            }
             at = plans.size();
             planAt.insert(location, at);
             plans.append(std::move(plan));
         }
         Planned& plan = plans[at];
+        plan.changes.append(entry);
         if (plan.untouchable)
             continue;
-        const int stars = entry.stars > 0 ? entry.stars : m_siblingRating(entry.imagePath);
+        const int stars = entry.stars > 0 ? entry.stars : m_siblingRating(entry.path);
         plan.text = XMPSidecar::settingRating(stars, plan.text);
     }
 
+    QSet<QString> refusingFolders;
+    const auto failed = [&](const Planned& plan) {
+        outcome.failed += plan.changes;
+        const QString folder = FilePath::folderOf(plan.location);
+        if (!refusingFolders.contains(folder)) {
+            refusingFolders.insert(folder);
+            outcome.problems.append({Problem::Kind::unwritableFolder, folder});
+        }
+    };
     AtomicFile::Batch batch;
-    QList<QString> removals;
-    for (const Planned& plan : std::as_const(plans)) {
+    QHash<QString, qsizetype> staged;
+    QList<qsizetype> removals;
+    for (qsizetype at = 0; at < plans.size(); ++at) {
+        const Planned& plan = plans.at(at);
         // A sidecar that already says so, or a packet that could not be
         // edited, is left as it is, modification time included.
         if (plan.untouchable || (plan.onDisk && plan.text == plan.read))
             continue;
-        if (plan.text) {
-            OwnWrites::note(plan.location); // our own change: the folder need not be reloaded
-            batch.stage(plan.location, plan.text->toUtf8());
-        } else if (plan.onDisk) {
-            removals.append(plan.location);
+        if (!plan.text) {
+            if (plan.onDisk)
+                removals.append(at);
+        } else if (batch.stage(plan.location, plan.text->toUtf8())) {
+            staged.insert(plan.location, at);
+        } else {
+            failed(plan);
         }
     }
-    batch.commit();
-    for (const QString& location : std::as_const(removals)) {
-        OwnWrites::note(location);
-        ::unlink(FilePath::toNative(location).constData());
+    // Noted as each takes its place, not before: a slow flush must not
+    // outlast the note and make our own change look like someone else's.
+    for (const QString& location : batch.commit([](const QString& location) { OwnWrites::note(location); }))
+        staged.remove(location);
+    for (const qsizetype at : std::as_const(staged))
+        failed(plans.at(at));
+    for (const qsizetype at : std::as_const(removals)) {
+        OwnWrites::note(plans.at(at).location);
+        if (::unlink(FilePath::toNative(plans.at(at).location).constData()) != 0 && errno != ENOENT)
+            failed(plans.at(at));
     }
+    return outcome;
 }

@@ -1,22 +1,29 @@
 #pragma once
 
-#include "SidecarJournal.h"
+#include "ChangeJournal.h"
 #include "platform/WorkQueue.h"
 
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // Mirrors ratings into the images' XMP sidecars on one background thread, in
-// the order they were set. Work is taken in batches: each batch is recorded
-// in a journal first, written into temporary files, flushed to disk once and
-// then put in place, so that thousands of sidecars cost one flush, not one
-// each, and a crash or a logout never loses a promised change: the next
-// start replays the journal of a process that is gone.
+// the order they were set. Every change is recorded in a journal before
+// enqueue() returns, so a crash, a kill or a logout never loses a promised
+// change: the next start takes over the journal of a process that is gone.
+// Work is written in batches, flushed to disk once per batch and then put in
+// place, so thousands of sidecars cost one flush, not one each. A sidecar
+// that cannot be written (a full or read-only disk) stays in the journal and
+// is tried again at retry() and at the next start.
+//
+// The rating store calls enqueue() holding its own lock; the writer never
+// holds its lock while it calls back (sibling ratings, problems).
 class SidecarWriter {
 public:
     // The rating that another rated image sharing this image's sidecar (a RAW
@@ -24,36 +31,68 @@ public:
     // not take the other's rating out of the shared file.
     using SiblingRating = std::function<int(const QString& imagePath)>;
 
-    SidecarWriter(const QString& journalFolder, SiblingRating siblingRating);
+    // Why sidecars were left as they are: a folder that refused them (full,
+    // read-only), or a sidecar that is a symbolic link, never written through.
+    struct Problem {
+        enum class Kind { unwritableFolder, linkedSidecar };
+        Kind kind;
+        QString path; // the folder, or the sidecar
+        bool operator==(const Problem&) const = default;
+    };
+
+    // Called on the writer's thread after a batch that left sidecars unwritten.
+    using ProblemsHandler = std::function<void(const QList<Problem>&)>;
+
+    SidecarWriter(const QString& journalFolder, SiblingRating siblingRating, ProblemsHandler onProblems);
     // Finishes the batch being written; what is left stays in the journal.
     ~SidecarWriter();
     SidecarWriter(const SidecarWriter&) = delete;
     SidecarWriter& operator=(const SidecarWriter&) = delete;
 
-    // Queues `stars` (0 clears) for each image. Cheap: no disk access.
+    // Queues `stars` (0 clears) for each image and records it in the journal:
+    // one write, no flush, no sidecar touched.
     void enqueue(const QList<QString>& imagePaths, int stars);
 
-    // Blocks until everything queued so far is on disk (tests and benches).
+    // The stars promised to an image's sidecar and not yet on disk, this
+    // process's or a process's that ended early. Background threads only:
+    // waits until the journals of ended processes have been read.
+    std::optional<int> pendingStars(const QString& imagePath);
+
+    // Sidecars that could not be written are tried again.
+    void retry();
+
+    // Blocks until everything queued so far has been tried (tests and benches).
     void waitForDone();
 
 private:
-    // A queued change; stars -1 marks one made obsolete by a later change of
-    // the same image, which moved to the end of the queue.
-    using Entry = SidecarJournal::Entry;
+    using Entry = ChangeJournal::Entry;
+    struct Outcome {
+        QList<Entry> failed;
+        QList<Problem> problems;
+    };
 
+    void takeOverOrphans(const QString& journalFolder);
     void appendLocked(const Entry& entry);
     void scheduleLocked();
     void drain();
-    QList<Entry> takePending(bool workLeft);
-    void writeBatch(const QList<Entry>& entries);
+    QList<Entry> takeBatch();
+    void finishBatch(const Outcome& outcome);
+    QList<Entry> liveLocked() const;
+    Outcome writeBatch(const QList<Entry>& entries);
 
     SiblingRating m_siblingRating;
-    SidecarJournal m_journal; // touched by the worker only, and by the destructor after it
-    std::vector<SidecarJournal::Orphan> m_orphans;
+    ProblemsHandler m_onProblems;
     QMutex m_lock;
-    QList<Entry> m_pending;                // under m_lock
+    QWaitCondition m_orphansRead;
+    // All under m_lock.
+    ChangeJournal m_journal;               // synced and replaced by the worker only
+    QList<Entry> m_pending;                // queued, in order; an empty path is a change made obsolete
     QHash<QString, qsizetype> m_pendingAt; // image → its live entry in m_pending
-    bool m_scheduled = false;              // under m_lock
+    QHash<QString, int> m_inFlight;        // the batch being written
+    QHash<QString, int> m_failed;          // written in vain, for retry()
+    qint64 m_compactedSize = 0;            // the journal's size when it was last cut down
+    bool m_orphansTaken = false;
+    bool m_scheduled = false;
     std::atomic<bool> m_stopping = false;
     WorkQueue m_queue;
 };

@@ -6,8 +6,9 @@
 #include "platform/NativeFile.h"
 
 #include "ratings/RatingStore.h"
-#include "ratings/SidecarJournal.h"
+#include "ratings/ChangeJournal.h"
 #include "ratings/XMPSidecar.h"
+#include "ratings/SidecarWriter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -515,6 +516,145 @@ private slots:
                               QStringLiteral("rated.xmp")}));
     }
 
+    void refusedSidecarsStayPendingAndAreRetried_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full card") << false;
+        QTest::newRow("locked card") << true;
+    }
+
+    void refusedSidecarsStayPendingAndAreRetried()
+    {
+        QFETCH(bool, readOnly);
+        TestSupport::FullDisk disk(256 * 1024);
+        QVERIFY(disk.isValid());
+        const QString card = disk.path() + QStringLiteral("/card");
+        QVERIFY(QDir().mkpath(card));
+        const QString cleared = card + QStringLiteral("/cleared.jpg");
+        const QString rated = card + QStringLiteral("/rated.jpg");
+        QVERIFY(TestSupport::writeFile(cleared) && TestSupport::writeFile(rated));
+        QVERIFY(TestSupport::writeFile(card + QStringLiteral("/cleared.xmp"), XMPSidecar::templateText(3).toUtf8()));
+        if (readOnly && !disk.setReadOnly(true))
+            QSKIP("Remounting needs a mounted tmpfs (root)");
+        if (!readOnly)
+            QVERIFY(disk.fill());
+
+        QMutex toldLock;
+        QList<SidecarWriter::Problem> told;
+        // Told of the card each time a batch fails, and of nothing else.
+        const auto toldOfTheCard = [&] {
+            QMutexLocker locker(&toldLock);
+            const SidecarWriter::Problem refused{SidecarWriter::Problem::Kind::unwritableFolder, card};
+            return !told.isEmpty() && told.count(refused) == told.size();
+        };
+        const auto listen = [&](RatingStore& store) {
+            store.onSidecarProblems = [&](const QList<SidecarWriter::Problem>& problems) {
+                QMutexLocker locker(&toldLock);
+                told += problems;
+            };
+        };
+        {
+            RatingStore store(storePath());
+            listen(store);
+            readAhead(store, {cleared});
+            QCOMPARE(store.rating(cleared), 3);
+            store.setRating(0, {cleared});
+            store.setRating(4, {rated});
+            store.waitForWrites();
+            QVERIFY(toldOfTheCard());
+        }
+        // The next start, the card still refusing: the stale sidecar is not believed.
+        told.clear();
+        if (!readOnly)
+            QVERIFY(disk.fill()); // what the clear freed
+        RatingStore store(storePath());
+        listen(store);
+        readAhead(store, {cleared, rated});
+        QCOMPARE(store.rating(cleared), 0);
+        QCOMPARE(store.rating(rated), 4);
+        store.waitForWrites();
+        QVERIFY(toldOfTheCard());
+        QVERIFY(readOnly ? QFile::exists(card + QStringLiteral("/cleared.xmp")) : !QFile::exists(card + QStringLiteral("/rated.xmp")));
+
+        // Room again: a retry writes what was refused, and nothing stays pending.
+        QVERIFY(readOnly ? disk.setReadOnly(false) : disk.unfill());
+        store.retrySidecars();
+        store.waitForWrites();
+        QVERIFY(!QFile::exists(card + QStringLiteral("/cleared.xmp")));
+        QCOMPARE(readAll(card + QStringLiteral("/rated.xmp")), XMPSidecar::templateText(4).toUtf8());
+        store.clearSidecarCache();
+        readAhead(store, {cleared, rated});
+        QCOMPARE(store.rating(cleared), 0);
+        const QDir journals(QFileInfo(storePath()).absolutePath() + QStringLiteral("/pending-sidecars"));
+        for (const QString& journal : journals.entryList(QDir::Files))
+            QCOMPARE(QFileInfo(journals.filePath(journal)).size(), 0);
+    }
+
+    void linkedSidecarIsReadButNeverWrittenThrough()
+    {
+        const QString photo = image(QStringLiteral("p1.jpg"));
+        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere/x.txt"));
+        QVERIFY(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+        const QByteArray target = XMPSidecar::templateText(2).toUtf8();
+        QVERIFY(TestSupport::writeFile(elsewhere, target));
+        const QString sidecar = m_dir->filePath(QStringLiteral("photos/p1.xmp"));
+        QCOMPARE(::symlink("../elsewhere/x.txt", sidecar.toUtf8().constData()), 0);
+
+        QList<SidecarWriter::Problem> told;
+        RatingStore store(storePath());
+        store.onSidecarProblems = [&](const QList<SidecarWriter::Problem>& problems) { told += problems; };
+        readAhead(store, {photo});
+        QCOMPARE(store.rating(photo), 2);
+        store.setRating(4, {photo});
+        store.waitForWrites();
+        store.setRating(0, {photo});
+        store.waitForWrites();
+        QCOMPARE(readAll(elsewhere), target);
+        QCOMPARE(QFileInfo(sidecar).symLinkTarget(), QFileInfo(elsewhere).canonicalFilePath());
+        QCOMPARE(QDir(m_dir->filePath(QStringLiteral("elsewhere"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList(QStringLiteral("x.txt")));
+        QCOMPARE(told.first(), SidecarWriter::Problem({SidecarWriter::Problem::Kind::linkedSidecar, sidecar}));
+    }
+
+    void aHugeJournalIsTakenOverAndOursStaysSmall()
+    {
+        const QString kept = image(QStringLiteral("kept.jpg"));
+        const QString cleared = image(QStringLiteral("cleared.jpg"));
+        QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/cleared.xmp")),
+                                       XMPSidecar::templateText(2).toUtf8()));
+        const QString journals = QFileInfo(storePath()).absolutePath() + QStringLiteral("/pending-sidecars");
+        {
+            // A process that changed two images half a million times and was killed.
+            ChangeJournal crashed(journals);
+            QList<ChangeJournal::Entry> entries;
+            for (int i = 0; i < 250000; ++i)
+                entries += {{kept, i % 5 + 1}, {cleared, i % 6}};
+            entries += {{kept, 3}, {cleared, 0}};
+            QVERIFY(crashed.append(entries));
+        }
+        RatingStore store(storePath());
+        readAhead(store, {kept, cleared});
+        QCOMPARE(store.rating(kept), 3);
+        QCOMPARE(store.rating(cleared), 0);
+        store.waitForWrites();
+        QCOMPARE(readAll(m_dir->filePath(QStringLiteral("photos/kept.xmp"))), XMPSidecar::templateText(3).toUtf8());
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("photos/cleared.xmp"))));
+        QCOMPARE(QDir(journals).entryList(QDir::Files).size(), 1); // ours, the orphan is gone
+
+        // Rating on and on: our own journal never holds more than the work left.
+        QList<QString> images;
+        for (int i = 0; i < 3000; ++i)
+            images.append(image(QStringLiteral("burst%1.jpg").arg(i)));
+        qint64 largest = 0;
+        for (int round = 0; round < 60; ++round) {
+            store.setRating(round % 5 + 1, images);
+            for (const QString& journal : QDir(journals).entryList(QDir::Files))
+                largest = std::max(largest, QFileInfo(journals + u'/' + journal).size());
+        }
+        store.waitForWrites();
+        QVERIFY2(largest < 16 * 1024 * 1024, qPrintable(QString::number(largest)));
+    }
+
     void unsavedRatingsAreSavedAtTheEnd()
     {
         const QString dataFolder = QFileInfo(storePath()).absolutePath();
@@ -616,12 +756,12 @@ private slots:
         const QString journals = QFileInfo(storePath()).absolutePath() + QStringLiteral("/pending-sidecars");
         {
             // What a process killed before writing its sidecars leaves behind.
-            SidecarJournal crashed(journals);
+            ChangeJournal crashed(journals);
             QVERIFY(crashed.append({{done, 1}, {cleared, 0}, {done, 4}}));
         }
         {
             // A journal whose process still runs is not touched.
-            SidecarJournal alive(journals);
+            ChangeJournal alive(journals);
             QVERIFY(alive.append({{cleared, 5}}));
             RatingStore store(storePath());
             store.waitForWrites();
