@@ -19,6 +19,9 @@ AppDelegate::AppDelegate()
     m_sidecarRatingsRefresh.setSingleShot(true);
     m_sidecarRatingsRefresh.setInterval(100);
     connect(&m_sidecarRatingsRefresh, &QTimer::timeout, this, [this] { showSidecarRatings(); });
+    m_sidecarRetry.setSingleShot(true);
+    m_sidecarRetry.setInterval(30000);
+    connect(&m_sidecarRetry, &QTimer::timeout, this, [this] { ratingStore().retrySidecars(); });
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(150);
     connect(&m_searchDebounce, &QTimer::timeout, this, [this] { applySearch(m_pendingSearch); });
@@ -58,6 +61,12 @@ RatingStore& AppDelegate::ratingStore()
                 self->tellRatingsNotSaved();
         });
     };
+    m_ratingStore->onSidecarProblems = [self](const QList<SidecarWriter::Problem>& problems) {
+        MainThread::post([self, problems] {
+            if (self)
+                self->tellSidecarProblems(problems);
+        });
+    };
     return *m_ratingStore;
 }
 
@@ -80,6 +89,29 @@ void AppDelegate::tellRatingsNotSaved()
                 QStringLiteral("评分文件“") + FilePath::displayName(RatingStore::defaultFileURL())
                     + QStringLiteral("”无法写入，可能是磁盘已满或没有写入权限。评分暂时保留在内存中，"
                                      "之后每次评分都会再次尝试保存；在此之前退出 Lumetta 会丢失这些评分。"));
+}
+
+void AppDelegate::tellSidecarProblems(const QList<SidecarWriter::Problem>& problems)
+{
+    using Kind = SidecarWriter::Problem::Kind;
+    for (const SidecarWriter::Problem& problem : problems) {
+        // Refused sidecars stay pending: tried again a while later, when the disk may have room.
+        if (problem.kind == Kind::unwritableFolder)
+            m_sidecarRetry.start();
+        if (m_toldSidecarProblems.contains(problem.path) || !m_window)
+            continue;
+        m_toldSidecarProblems.insert(problem.path);
+        if (problem.kind == Kind::unwritableFolder)
+            Alert::show(m_window, QMessageBox::Warning, QStringLiteral("无法写入 XMP 附属文件"),
+                        QStringLiteral("文件夹“") + problem.path
+                            + QStringLiteral("”无法写入评分的 XMP 附属文件，可能是磁盘已满或没有写入权限。评分已保存在 "
+                                             "Lumetta 中，附属文件会在稍后、下次载入文件夹或下次启动时再次尝试写入。"));
+        else
+            Alert::show(m_window, QMessageBox::Information, QStringLiteral("未写入 XMP 附属文件"),
+                        QStringLiteral("“") + FilePath::displayName(problem.path)
+                            + QStringLiteral("”是一个符号链接，Lumetta 不会通过链接写入评分。评分已保存在 Lumetta "
+                                             "中，这个附属文件保持不变。"));
+    }
 }
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)

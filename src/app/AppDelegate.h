@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WorkQueue.h"
 #include "ratings/RatingHistory.h"
+#include "ratings/SidecarWriter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -255,6 +256,7 @@ private:
     // ratings file that cannot be saved.
     void showSidecarRatings();
     void tellRatingsNotSaved();
+    void tellSidecarProblems(const QList<SidecarWriter::Problem>& problems);
 
     // Shows `url` with its rating in the information panel, when the panel is open.
     void updateInspector(const std::optional<QString>& url);
@@ -317,6 +319,8 @@ private:
     RatingHistory m_ratingHistory;
     QTimer m_sidecarRatingsRefresh;
     bool m_toldRatingsNotSaved = false;
+    QSet<QString> m_toldSidecarProblems; // folders and linked sidecars, each told once a run
+    QTimer m_sidecarRetry;               // while a folder refuses sidecars
     bool m_sidebarVisible = true;
     bool m_recursiveScan = false;
     bool m_onlyRated = false;

@@ -5,6 +5,7 @@
 #include "ratings/RatingStore.h"
 #include "ratings/XMPSidecar.h"
 
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "WindowSupport.h"
 
@@ -377,6 +378,66 @@ private slots:
         QCOMPARE(reloaded.rating(m_folder + QStringLiteral("/img2.jpg")), 4);
         QCOMPARE(reloaded.rating(m_folder + QStringLiteral("/img5.jpg")), 1);
         reloaded.setRating(0, {m_folder + QStringLiteral("/img2.jpg"), m_folder + QStringLiteral("/img5.jpg")});
+    }
+
+    void sidecarsThatCannotBeWrittenAreToldOnce()
+    {
+        // A locked card, and a sidecar that is a link to a file outside the folder.
+        TestSupport::FullDisk disk(1024 * 1024);
+        QVERIFY(disk.isValid());
+        const QString card = disk.path() + QStringLiteral("/DCIM");
+        QVERIFY(QDir().mkpath(card));
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            QVERIFY(TestSupport::writeFile(card + u'/' + QLatin1String(name)));
+        const QString elsewhere = disk.path() + QStringLiteral("/elsewhere.xmp");
+        const QByteArray foreign = XMPSidecar::templateText(2).toUtf8();
+        QVERIFY(TestSupport::writeFile(elsewhere, foreign));
+        QCOMPARE(::symlink("../elsewhere.xmp", (card + QStringLiteral("/c.xmp")).toUtf8().constData()), 0);
+        if (!disk.setReadOnly(true))
+            QSKIP("Remounting needs a mounted tmpfs (root)");
+
+        m_delegate = std::make_unique<AppDelegate>();
+        AppDelegate& delegate = *m_delegate;
+        delegate.applicationDidFinishLaunching({card});
+        QTRY_VERIFY(delegate.items().size() == 3 && !delegate.isLoading());
+        delegate.window()->show();
+        QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
+        GridCollectionView* grid = delegate.collectionView();
+        const auto alert = [&](const QString& text) {
+            QMessageBox* box = WindowSupport::visible<QMessageBox>(delegate.window());
+            return box && box->text() == text ? box : nullptr;
+        };
+        const auto press = [&](qsizetype flat, Qt::Key key) {
+            select(delegate, {flat});
+            grid->setFocus();
+            QTest::keyClick(grid, key);
+        };
+
+        press(0, Qt::Key_3);
+        QTRY_VERIFY(alert(QStringLiteral("无法写入 XMP 附属文件")));
+        QVERIFY(alert(QStringLiteral("无法写入 XMP 附属文件"))->informativeText().contains(card));
+        alert(QStringLiteral("无法写入 XMP 附属文件"))->button(QMessageBox::Ok)->click();
+        // Told once for the folder.
+        press(1, Qt::Key_4);
+        delegate.ratingStore().waitForWrites();
+        QTest::qWait(100);
+        QVERIFY(!WindowSupport::visible<QMessageBox>(delegate.window()));
+
+        // Unlocked: a refresh writes what was refused. The link is left alone, and said so.
+        QVERIFY(disk.setReadOnly(false));
+        for (QAction* action : delegate.window()->findChildren<QAction*>())
+            if (action->text() == QStringLiteral("刷新"))
+                action->trigger();
+        QTRY_VERIFY(QFile::exists(card + QStringLiteral("/a.xmp")) && QFile::exists(card + QStringLiteral("/b.xmp")));
+        QTRY_VERIFY(!delegate.isLoading());
+        press(2, Qt::Key_5);
+        QTRY_VERIFY(alert(QStringLiteral("未写入 XMP 附属文件")));
+        QVERIFY(alert(QStringLiteral("未写入 XMP 附属文件"))->informativeText().contains(QStringLiteral("c.xmp")));
+        QCOMPARE(delegate.ratingStore().rating(card + QStringLiteral("/c.jpg")), 5);
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), foreign);
+        m_delegate.reset();
     }
 
     void sidecarRatingsReachTheCellsOnScreen()
