@@ -4,12 +4,11 @@
 #include "XMPSidecar.h"
 #include "platform/FilePath.h"
 
-#include <optional>
-
 #include <QDir>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
