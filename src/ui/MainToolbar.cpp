@@ -102,7 +102,6 @@ MainToolbar::MainToolbar(QWidget* parent)
     m_searchField->setPlaceholderText(QStringLiteral("搜索文件名/路径/rating:5"));
     m_searchField->setToolTip(QStringLiteral("搜索文件名/路径/rating:5"));
     m_searchField->setAccessibleDescription(m_searchField->toolTip());
-    m_searchField->setClearButtonEnabled(true);
 
     addWidget(flexibleSpace());
     addWidget(labelled(m_openButton, QStringLiteral("打开")));
