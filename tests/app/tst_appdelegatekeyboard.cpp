@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -325,6 +326,27 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClick(delegate.window()->windowHandle(), '3');
         QCOMPARE(field->text(), QStringLiteral("3"));
+    }
+
+    // The keys are named as a Linux keyboard labels them: Ctrl, not the ⌘ glyph.
+    void hintsNameTheCtrlKey()
+    {
+        AppDelegate empty;
+        empty.applicationDidFinishLaunching({});
+        QCOMPARE(empty.emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));
+
+        AppDelegate& delegate = open();
+        QVERIFY(delegate.footerText().contains(QStringLiteral("Ctrl+E 导出 · 空格预览")));
+        QStringList texts{delegate.footerText()};
+        for (const QWidget* widget : delegate.window()->findChildren<QWidget*>()) {
+            texts.append(widget->toolTip());
+            if (const auto* label = qobject_cast<const QLabel*>(widget))
+                texts.append(label->text());
+        }
+        for (const QAction* action : delegate.window()->findChildren<QAction*>())
+            texts << action->text() << action->toolTip();
+        QCOMPARE(texts.filter(QStringLiteral("⌘")), QStringList());
+        QVERIFY(texts.contains(QStringLiteral("选择要浏览的文件夹 (Ctrl+O)")));
     }
 
     void aWheelPassingOverTheToolbarChangesNothing()
