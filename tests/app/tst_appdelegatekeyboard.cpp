@@ -331,6 +331,7 @@ private slots:
     // The keys are named as a Linux keyboard labels them: Ctrl, not the ⌘ glyph.
     void hintsNameTheCtrlKey()
     {
+        settings().clear(); // no last folder to reopen
         AppDelegate empty;
         empty.applicationDidFinishLaunching({});
         QCOMPARE(empty.emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));

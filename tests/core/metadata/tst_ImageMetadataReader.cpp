@@ -473,8 +473,10 @@ private slots:
                 if (!value.isEmpty())
                     QVERIFY2(shown.value(label) == value, qPrintable(name + ": " + label + " " + shown.value(label) + " != " + value));
             };
-            if (!row.value("Make").isEmpty())
-                expect("相机", row.value("Make") + ' ' + row.value("Model"));
+            if (const QString make = row.value("Make"), model = row.value("Model"); !make.isEmpty()) {
+                // Said once when the model begins with it ("Canon EOS 30D").
+                expect("相机", model.startsWith(make.trimmed(), Qt::CaseInsensitive) ? model : make + ' ' + model);
+            }
             // Lens names from the standard tag or, for older cameras, the makers' notes
             // (the T3i's notes are in the other byte order than the file); exiv2 does
             // not read Phase One's notes.
