@@ -26,8 +26,8 @@ AppDelegate::AppDelegate()
     m_searchDebounce.setInterval(150);
     connect(&m_searchDebounce, &QTimer::timeout, this, [this] { applySearch(m_pendingSearch); });
     m_watcher.onChange = [self = QPointer(this)] {
-        if (self)
-            self->refreshDirectory();
+        if (self && self->m_currentDirectory)
+            self->loadDirectory(*self->m_currentDirectory, KeyboardFocus::stays);
     };
     wirePreview();
 }

@@ -73,8 +73,11 @@ public:
     void application(const QStringList& paths);
 
     // Folder loading
+    // The user's ways of opening a folder give the keyboard to the grid; the
+    // watcher's reloads leave it where it is (the user may be typing a search).
+    enum class KeyboardFocus { toGrid, stays };
     // By value: callers pass fields of this controller (refresh passes the current folder).
-    void loadDirectory(QString url);
+    void loadDirectory(QString url, KeyboardFocus focus = KeyboardFocus::toGrid);
     void refreshDirectory();
     void toggleRecursiveScan();
     void openFolderPanel();
@@ -110,6 +113,10 @@ public:
     void undoRating();
     void redoRating();
     void toggleSidebar();
+    // "上一级": opens the folder that holds the open one.
+    void openParentFolder();
+    // That folder; none without an open folder or at the file system's root.
+    std::optional<QString> parentFolder() const;
 
     // File operations (AppDelegateFileOps.cpp): copy out, move to the Trash.
     // Each does nothing while a long job runs.

@@ -33,6 +33,7 @@ void AppDelegate::buildMenuBar()
     connect(m_actions->quit, &QAction::triggered, m_window, &QWidget::close); // through the quit guard
     command(m_actions->openFolder, &AppDelegate::openFolderPanel);
     command(m_actions->clearRecent, &AppDelegate::clearRecentDirectories);
+    command(m_actions->openParent, &AppDelegate::openParentFolder);
     command(m_actions->reveal, &AppDelegate::revealInFinder);
     command(m_actions->refresh, &AppDelegate::refreshDirectory);
     command(m_actions->cleanThumbnailCache, &AppDelegate::cleanThumbnailCache);
@@ -83,6 +84,7 @@ void AppDelegate::validateCommands()
     m_actions->exportSelection->setEnabled(hasItems && !busy);
     m_actions->moveToTrash->setEnabled(hasSelection && !busy);
     m_actions->refresh->setEnabled(m_currentDirectory.has_value());
+    m_actions->openParent->setEnabled(parentFolder().has_value());
     m_actions->selectAll->setEnabled(hasItems);
     m_actions->copy->setEnabled(hasSelection);
     m_actions->compare->setEnabled(isCompareVisible() || selectedCount() >= 2);

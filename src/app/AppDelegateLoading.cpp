@@ -41,12 +41,16 @@ struct AppDelegate::LoadOutcome {
     bool sidecarsRead = false; // the new items' sidecars were read afresh in the background
 };
 
-void AppDelegate::loadDirectory(QString url)
+void AppDelegate::loadDirectory(QString url, KeyboardFocus focus)
 {
     if (!m_uiReady) {
         m_pendingDirectory = url;
         return;
     }
+    // Wherever the folder was chosen (the sidebar, a menu, the search field still
+    // holding the keys), Space, the arrows and the digits go to its images.
+    if (focus == KeyboardFocus::toGrid && m_collectionView)
+        m_collectionView->setFocus(Qt::OtherFocusReason);
     const bool sameFolder = m_currentDirectory && FilePath::canonical(url) == FilePath::canonical(*m_currentDirectory);
     const QSet<QString> selection = selectedURLs();
     std::optional<QString> previous = std::exchange(m_currentDirectory, url);

@@ -2,6 +2,9 @@
 // rating and its undo and redo.
 #include "AppDelegate.h"
 
+#include "Alert.h"
+#include "MainWindow.h"
+#include "Strings.h"
 #include "compare/CompareController.h"
 #include "grid/GridCollectionView.h"
 
@@ -106,7 +109,13 @@ void AppDelegate::revealInFinder()
         files.append(item.url);
     if (files.isEmpty() && m_currentDirectory)
         files.append(*m_currentDirectory);
-    FileManager::revealFiles(files);
+    if (files.isEmpty())
+        return;
+    QPointer<AppDelegate> self(this);
+    FileManager::revealFiles(files, [self, first = files.first()] {
+        if (self && self->m_window)
+            Alert::show(self->m_window, QMessageBox::Warning, Strings::Reveal::failedTitle(), Strings::Reveal::failedInfo(first));
+    });
 }
 
 void AppDelegate::copySelectedFiles()

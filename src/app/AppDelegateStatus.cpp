@@ -9,7 +9,7 @@
 namespace {
 const QString noImages = QStringLiteral("此文件夹没有可识别的图片");
 const QString shortcutHint =
-    QStringLiteral("    ⌘E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · ⌘I 文件信息 · ⌘C 拷贝 · 拖动框选 · 方向键选择");
+    QStringLiteral("    Ctrl+E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · Ctrl+I 文件信息 · Ctrl+C 拷贝 · 拖动框选 · 方向键选择");
 } // namespace
 
 QString AppDelegate::footerText() const
@@ -50,7 +50,7 @@ QString AppDelegate::emptyStateText() const
         return noImages;
     }
     if (!m_currentDirectory)
-        return QStringLiteral("将文件夹拖到这里\n或按 ⌘O 打开");
+        return QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开");
     return noImages;
 }
 

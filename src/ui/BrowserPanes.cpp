@@ -47,8 +47,8 @@ BrowserPanes::BrowserPanes(QWidget* parent)
     , m_sidebarContainer(new QWidget)
     , m_gridPane(new QWidget)
     , m_gridLayout(new QGridLayout(m_gridPane))
-    , m_emptyLabel(new HintLabel(QStringLiteral("将文件夹拖到这里\n或按 ⌘O 打开")))
-    , m_footerLabel(new ElidingLabel(QStringLiteral("将文件夹拖到这里，或按 ⌘O 打开")))
+    , m_emptyLabel(new HintLabel(QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开")))
+    , m_footerLabel(new ElidingLabel(QStringLiteral("将文件夹拖到这里，或按 Ctrl+O 打开")))
 {
     auto* rootLayout = new QVBoxLayout(this);
     rootLayout->setContentsMargins(0, 0, 0, 0);

@@ -20,6 +20,7 @@ public:
 
     QAction* const openFolder = make(QStringLiteral("打开文件夹…"), QKeySequence(Qt::CTRL | Qt::Key_O));
     QAction* const clearRecent = make(QStringLiteral("清空菜单"));
+    QAction* const openParent = make(QStringLiteral("上一级"), QKeySequence(Qt::ALT | Qt::Key_Up));
     QAction* const reveal = make(QStringLiteral("在 Finder 中显示"), QKeySequence(Qt::CTRL | Qt::Key_R));
     QAction* const refresh = make(QStringLiteral("刷新"));
     QAction* const cleanThumbnailCache = make(QStringLiteral("清理缩略图缓存…"));

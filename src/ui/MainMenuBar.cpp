@@ -17,6 +17,7 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
     file->addAction(actions.openFolder);
     m_recentMenu = file->addMenu(QStringLiteral("打开最近使用"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenuBar::rebuildRecentMenu);
+    file->addAction(actions.openParent);
     file->addAction(actions.reveal);
     file->addSeparator();
     file->addAction(actions.refresh);

@@ -73,9 +73,9 @@ QWidget* fixedSpace()
 
 MainToolbar::MainToolbar(QWidget* parent)
     : QToolBar(QStringLiteral("MainToolbar"), parent)
-    , m_openButton(symbolButton(ToolbarIcons::folder(), QStringLiteral("打开"), QStringLiteral("选择要浏览的文件夹 (⌘O)")))
+    , m_openButton(symbolButton(ToolbarIcons::folder(), QStringLiteral("打开"), QStringLiteral("选择要浏览的文件夹 (Ctrl+O)")))
     , m_exportButton(symbolButton(ToolbarIcons::exportToFolder(), QStringLiteral("导出"),
-                                  QStringLiteral("把选中的图片复制到目标文件夹 (⌘E)")))
+                                  QStringLiteral("把选中的图片复制到目标文件夹 (Ctrl+E)")))
     , m_sortSegment(new SegmentedControl({QStringLiteral("名称"), QStringLiteral("日期"), QStringLiteral("拍摄日期")}))
     , m_filterPopup(new QComboBox)
     , m_sizeSlider(new QSlider(Qt::Horizontal))
@@ -102,7 +102,6 @@ MainToolbar::MainToolbar(QWidget* parent)
     m_searchField->setPlaceholderText(QStringLiteral("搜索文件名/路径/rating:5"));
     m_searchField->setToolTip(QStringLiteral("搜索文件名/路径/rating:5"));
     m_searchField->setAccessibleDescription(m_searchField->toolTip());
-    m_searchField->setClearButtonEnabled(true);
 
     addWidget(flexibleSpace());
     addWidget(labelled(m_openButton, QStringLiteral("打开")));

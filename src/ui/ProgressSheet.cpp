@@ -5,10 +5,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-ProgressSheet::ProgressSheet(const QString& title, qsizetype total, const QString& cancelTitle,
+ProgressSheet::ProgressSheet(const QString& title, std::optional<qsizetype> total, const QString& cancelTitle,
                              std::function<void()> onCancel, QWidget* window)
     : QDialog(window, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_label(new QLabel(QStringLiteral("0 / ") + QString::number(total)))
+    , m_label(new QLabel)
     , m_indicator(new QProgressBar)
     , m_cancelButton(new QPushButton(cancelTitle))
     , m_onCancel(std::move(onCancel))
@@ -20,9 +20,8 @@ ProgressSheet::ProgressSheet(const QString& title, qsizetype total, const QStrin
     QFont font = m_label->font();
     font.setPointSize(12);
     m_label->setFont(font);
-    m_indicator->setRange(0, 100);
-    m_indicator->setValue(0);
     m_indicator->setTextVisible(false);
+    update(0, total);
     m_indicator->setFixedHeight(6);
     m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &ProgressSheet::cancelClicked);
@@ -39,11 +38,17 @@ ProgressSheet::ProgressSheet(const QString& title, qsizetype total, const QStrin
     layout->setRowStretch(2, 1);
 }
 
-void ProgressSheet::update(qsizetype done, qsizetype total)
+void ProgressSheet::update(qsizetype done, std::optional<qsizetype> total)
 {
-    const double divisor = total < 2 ? 1.0 : double(total);
+    if (!total) {
+        m_indicator->setRange(0, 0); // busy: a bar standing still would look stuck
+        m_label->setText(QString::number(done));
+        return;
+    }
+    m_indicator->setRange(0, 100);
+    const double divisor = *total < 2 ? 1.0 : double(*total);
     m_indicator->setValue(int(double(done) / divisor * 100.0));
-    m_label->setText(QString::number(done) + QStringLiteral(" / ") + QString::number(total));
+    m_label->setText(QString::number(done) + QStringLiteral(" / ") + QString::number(*total));
 }
 
 void ProgressSheet::cancelClicked()

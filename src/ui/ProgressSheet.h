@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -10,16 +11,17 @@ class QPushButton;
 
 // A window-modal sheet for a long job: a title, "done / total", a bar and one
 // cancel button. The button only reports the click; the owner cancels its job
-// and closes the sheet once the job has stopped.
+// and closes the sheet once the job has stopped. While the total is unknown
+// the label shows the count done and the bar moves as busy.
 class ProgressSheet : public QDialog {
     Q_OBJECT
 
 public:
-    ProgressSheet(const QString& title, qsizetype total, const QString& cancelTitle,
+    ProgressSheet(const QString& title, std::optional<qsizetype> total, const QString& cancelTitle,
                   std::function<void()> onCancel, QWidget* window);
 
     // Main thread only.
-    void update(qsizetype done, qsizetype total);
+    void update(qsizetype done, std::optional<qsizetype> total);
 
     QLabel* label() const { return m_label; }
     QProgressBar* indicator() const { return m_indicator; }

@@ -1,11 +1,21 @@
 #include "SearchField.h"
 
+#include <QAction>
 #include <QKeyEvent>
 
 SearchField::SearchField(QWidget* parent)
     : QLineEdit(parent)
 {
     setFocusPolicy(Qt::ClickFocus);
+    setClearButtonEnabled(true);
+    // Clicking the clear button (⊗) gave the field the keys; emptying the search
+    // is done with it, as Return is.
+    if (auto* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        connect(clear, &QAction::triggered, this, [this] {
+            if (onDone)
+                onDone();
+        });
+    }
 }
 
 void SearchField::keyPressEvent(QKeyEvent* event)

@@ -1,6 +1,7 @@
 #include "Strings.h"
 
 #include "platform/ByteCountFormatter.h"
+#include "platform/FilePath.h"
 
 namespace Strings {
 
@@ -20,6 +21,13 @@ QString Thumbnails::cleanupInfo(qsizetype deleted, qint64 freedBytes, qsizetype 
 QString Trash::failedInfo(qsizetype failed, qsizetype total)
 {
     return QString::number(failed) + QStringLiteral(" / ") + QString::number(total) + QStringLiteral(" 个文件无法移到废纸篓。");
+}
+
+QString Reveal::failedTitle() { return QStringLiteral("无法在文件管理器中显示"); }
+
+QString Reveal::failedInfo(const QString& path)
+{
+    return QStringLiteral("没有文件管理器响应，也没有可以打开文件夹的程序。它位于：\n") + FilePath::displayName(path);
 }
 
 QString Export::confirmTitle(qsizetype count, bool selectionOnly)

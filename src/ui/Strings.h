@@ -19,6 +19,12 @@ namespace Trash {
 QString failedInfo(qsizetype failed, qsizetype total);
 }
 
+namespace Reveal {
+// No file manager answered and nothing opens folders: where the file is, to find it by hand.
+QString failedTitle();
+QString failedInfo(const QString& path);
+}
+
 namespace Export {
 QString confirmTitle(qsizetype count, bool selectionOnly);
 QString doneInfo(qsizetype count, const QString& destination);

@@ -133,9 +133,8 @@ void UpdateController::startDownload(const UpdateManifest& manifest)
         endBusy();
         return;
     }
-    const qint64 fallbackTotal = manifest.size.value_or(100);
     QPointer<UpdateController> self(this);
-    m_sheet = new ProgressSheet(QStringLiteral("正在下载更新"), fallbackTotal, QStringLiteral("取消"), [self] {
+    m_sheet = new ProgressSheet(QStringLiteral("正在下载更新"), manifest.size, QStringLiteral("取消"), [self] {
         if (!self)
             return;
         if (QNetworkReply* task = std::exchange(self->m_service->downloadTask, nullptr))
@@ -145,9 +144,9 @@ void UpdateController::startDownload(const UpdateManifest& manifest)
     const QString version = manifest.version;
     m_service->download(
         manifest,
-        [self, fallbackTotal](qint64 written, std::optional<qint64> total) {
+        [self, expected = manifest.size](qint64 written, std::optional<qint64> total) {
             if (self && self->m_sheet)
-                self->m_sheet->update(written, total.value_or(fallbackTotal));
+                self->m_sheet->update(written, total ? total : expected);
         },
         [self, version](UpdateService::DownloadResult result) {
             if (!self)

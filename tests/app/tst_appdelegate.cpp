@@ -28,7 +28,7 @@ using WindowSupport::visible;
 
 namespace {
 
-const QString hint = QStringLiteral("    ⌘E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · ⌘I 文件信息 · ⌘C 拷贝 · 拖动框选 · 方向键选择");
+const QString hint = QStringLiteral("    Ctrl+E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · Ctrl+I 文件信息 · Ctrl+C 拷贝 · 拖动框选 · 方向键选择");
 
 // A long job the quit guard waits for.
 class TestJob : public LongJob {
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(!delegate.onlyRated());
         QVERIFY(delegate.sidebarVisible());
         QVERIFY(!delegate.currentDirectory());
-        QCOMPARE(delegate.emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 ⌘O 打开"));
+        QCOMPARE(delegate.emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));
         QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Lumetta — Lumetta"));
     }
 

@@ -1,20 +1,31 @@
 #include "AppDelegate.h"
 
+#include "MainMenuBar.h"
 #include "grid/GridCollectionView.h"
+
+#include "platform/UserDefaults.h"
 
 #include "ratings/RatingStore.h"
 
 #include "TestSupport.h"
+#include "WindowSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QSlider>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -30,9 +41,27 @@ QToolButton* toolButton(QWidget* window, const QString& text)
     return *std::find_if(buttons.begin(), buttons.end(), [&](QToolButton* button) { return button->text() == text; });
 }
 
+// Opens `menu` and clicks its item titled `title`, as the mouse does.
+void chooseFromMenu(QMenu* menu, const QString& title)
+{
+    menu->popup(QPoint(0, 0));
+    QTRY_VERIFY(menu->isVisible());
+    const QList<QAction*> actions = menu->actions();
+    const auto item = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == title; });
+    QVERIFY(item != actions.end());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*item).center());
+}
+
+QMenu* submenu(QList<QAction*> actions, const QString& title)
+{
+    const auto item = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == title; });
+    return item == actions.end() ? nullptr : (*item)->menu();
+}
+
 } // namespace
 
-// Sixty files n000.jpg, n001.png, … n059.png in a small window, so the grid scrolls.
+// Sixty files n000.jpg, n001.png, … n059.png in a small window, so the grid
+// scrolls, and two subfolders "day 1" and "day 2" with two images each.
 class AppDelegateKeyboardTest : public QObject {
     Q_OBJECT
 
@@ -92,6 +121,12 @@ private slots:
         QDir().mkpath(m_folder);
         for (int i = 0; i < 60; ++i)
             QVERIFY(TestSupport::writeFile(m_folder + QStringLiteral("/n%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(i % 2 ? "png" : "jpg")));
+        for (const char* day : {"day 1", "day 2"}) {
+            const QString folder = m_folder + QLatin1Char('/') + QLatin1String(day);
+            QDir().mkpath(folder);
+            QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/a.jpg")));
+            QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/b.jpg")));
+        }
     }
 
     void cleanup() { m_delegate.reset(); }
@@ -146,6 +181,173 @@ private slots:
         QCOMPARE(delegate.ratingStore().rating(delegate.selectedItems().first().url), 3);
         key(delegate, Qt::Key_End);
         QCOMPARE(selectedFlat(delegate), 59);
+    }
+
+    // Each way starts with the keys in the search field (or moves them into the
+    // sidebar); once the folder is open, Space, the arrows and the digits work
+    // the grid and nothing is typed into the field.
+    void everyWayOfOpeningAFolderLeavesTheKeysToTheGrid_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("from"); // relative to the test folder
+        QTest::addColumn<QString>("to");
+        QTest::newRow("sidebar click") << "sidebar click" << "" << "day 1";
+        QTest::newRow("sidebar Return") << "sidebar Return" << "" << "day 2";
+        QTest::newRow("recent folders menu") << "recent" << "" << "day 1";
+        QTest::newRow("open panel") << "panel" << "" << "day 1";
+        QTest::newRow("drop") << "drop" << "" << "day 1";
+        QTest::newRow("up by Alt+Up") << "up key" << "day 1" << "";
+        QTest::newRow("up by the sidebar's button") << "up button" << "day 2" << "";
+        QTest::newRow("refresh") << "refresh" << "day 1" << "day 1";
+    }
+
+    void everyWayOfOpeningAFolderLeavesTheKeysToTheGrid()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const auto path = [&](const QString& relative) {
+            return relative.isEmpty() ? m_folder : m_folder + QLatin1Char('/') + relative;
+        };
+        AppDelegate& delegate = open();
+        if (!from.isEmpty()) {
+            delegate.loadDirectory(path(from));
+            QTRY_VERIFY(delegate.currentDirectory() == path(from) && !delegate.isLoading());
+        }
+        const quint64 loadsBefore = delegate.loadGeneration();
+        QWidget* window = delegate.window();
+        auto* field = window->findChild<QLineEdit*>();
+        auto* tree = window->findChild<QTreeView*>(QStringLiteral("FolderSidebar"));
+        const QModelIndex root = tree->model()->index(0, 0);
+        click(field);
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        if (way == QLatin1String("sidebar click")) {
+            QTRY_COMPARE(tree->model()->rowCount(root), 2);
+            const QModelIndex row = tree->model()->index(0, 0, root);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
+        } else if (way == QLatin1String("sidebar Return")) {
+            QTRY_COMPARE(tree->model()->rowCount(root), 2);
+            // A click on the open folder's row only gives the tree the keys.
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(root).center());
+            QCOMPARE(QApplication::focusWidget(), tree);
+            key(delegate, Qt::Key_Down);
+            key(delegate, Qt::Key_Down);
+            QCOMPARE(tree->currentIndex(), tree->model()->index(1, 0, root));
+            QCOMPARE(delegate.loadGeneration(), loadsBefore); // arrowing opened nothing
+            key(delegate, Qt::Key_Return);
+        } else if (way == QLatin1String("recent")) {
+            UserDefaults().setPaths(QStringLiteral("recentDirectories"), {path(to), m_folder});
+            QMenu* recent = submenu(submenu(delegate.menuBar()->actions(), QStringLiteral("文件"))->actions(),
+                                    QStringLiteral("打开最近使用"));
+            chooseFromMenu(recent, path(to));
+        } else if (way == QLatin1String("panel")) {
+            click(toolButton(window, QStringLiteral("打开")));
+            QFileDialog* panel = nullptr;
+            QTRY_VERIFY((panel = WindowSupport::visible<QFileDialog>(window)));
+            panel->selectFile(path(to));
+            click(panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open));
+        } else if (way == QLatin1String("drop")) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path(to))});
+            QWidget* panes = window->findChild<QSplitter*>()->parentWidget();
+            const QPoint at = panes->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(panes, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(panes, &drop);
+        } else if (way == QLatin1String("up key")) {
+            key(delegate, Qt::Key_Up, Qt::AltModifier);
+        } else if (way == QLatin1String("up button")) {
+            click(toolButton(window, QStringLiteral("上一级")));
+        } else {
+            chooseFromMenu(submenu(delegate.menuBar()->actions(), QStringLiteral("文件")), QStringLiteral("刷新"));
+        }
+
+        QTRY_VERIFY(delegate.loadGeneration() > loadsBefore && !delegate.isLoading());
+        QCOMPARE(delegate.currentDirectory(), std::optional<QString>(path(to)));
+        // A window manager hands activation back once a menu or a dialog is gone;
+        // the offscreen platform does not.
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QCOMPARE(QApplication::focusWidget(), delegate.collectionView());
+        key(delegate, Qt::Key_Right);
+        QCOMPARE(delegate.selectedItems().size(), 1);
+        key(delegate, Qt::Key_3);
+        QCOMPARE(delegate.ratingStore().rating(delegate.selectedItems().first().url), 3);
+        key(delegate, Qt::Key_Space);
+        QTRY_VERIFY(delegate.isPreviewVisible());
+        QVERIFY(field->text().isEmpty());
+    }
+
+    void clearingTheSearchGivesTheKeysBackToTheGrid()
+    {
+        AppDelegate& delegate = open();
+        delegate.window()->resize(1100, 420); // the whole toolbar shows, the field among it
+        auto* field = delegate.window()->findChild<QLineEdit*>();
+        QTRY_VERIFY(field->isVisible());
+        click(field);
+        for (const char c : {'n', '0', '1'})
+            QTest::keyClick(delegate.window()->windowHandle(), c);
+        QTRY_COMPARE(delegate.visibleItems().size(), 10);
+
+        // The field's own clear button (⊗), shown while it holds text.
+        QToolButton* clear = nullptr;
+        for (QToolButton* button : field->findChildren<QToolButton*>()) {
+            if (button->isVisible())
+                clear = button;
+        }
+        QVERIFY(clear);
+        click(clear);
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(delegate.visibleItems().size(), 60);
+        QCOMPARE(QApplication::focusWidget(), delegate.collectionView());
+        key(delegate, Qt::Key_Right);
+        QCOMPARE(delegate.selectedItems().size(), 1);
+        key(delegate, Qt::Key_3);
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(delegate.ratingStore().rating(delegate.selectedItems().first().url), 3);
+    }
+
+    // Another program changing the folder reloads it; the reload must not take
+    // the keys from the search field, where the next digit would rate an image.
+    void aReloadByTheWatcherLeavesTheKeysWhereTheyAre()
+    {
+        AppDelegate& delegate = open();
+        auto* field = delegate.window()->findChild<QLineEdit*>();
+        click(field);
+        const quint64 loadsBefore = delegate.loadGeneration();
+        const QString added = m_folder + QStringLiteral("/zz.jpg");
+        QVERIFY(TestSupport::writeFile(added));
+        QTRY_VERIFY(delegate.items().size() == 61 && !delegate.isLoading());
+        QVERIFY(delegate.loadGeneration() > loadsBefore);
+        QFile::remove(added);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(delegate.window()->windowHandle(), '3');
+        QCOMPARE(field->text(), QStringLiteral("3"));
+    }
+
+    // The keys are named as a Linux keyboard labels them: Ctrl, not the ⌘ glyph.
+    void hintsNameTheCtrlKey()
+    {
+        settings().clear(); // no last folder to reopen
+        AppDelegate empty;
+        empty.applicationDidFinishLaunching({});
+        QCOMPARE(empty.emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));
+
+        AppDelegate& delegate = open();
+        QVERIFY(delegate.footerText().contains(QStringLiteral("Ctrl+E 导出 · 空格预览")));
+        QStringList texts{delegate.footerText()};
+        for (const QWidget* widget : delegate.window()->findChildren<QWidget*>()) {
+            texts.append(widget->toolTip());
+            if (const auto* label = qobject_cast<const QLabel*>(widget))
+                texts.append(label->text());
+        }
+        for (const QAction* action : delegate.window()->findChildren<QAction*>())
+            texts << action->text() << action->toolTip();
+        QCOMPARE(texts.filter(QStringLiteral("⌘")), QStringList());
+        QVERIFY(texts.contains(QStringLiteral("选择要浏览的文件夹 (Ctrl+O)")));
     }
 
     void aWheelPassingOverTheToolbarChangesNothing()

@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "CommandActions.h"
+
 #include "LegacyNames.h"
 #include "TestSupport.h"
 
@@ -82,6 +84,33 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("day 2"));
         QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{model->index(0, 0)});
+    }
+
+    // A subfolder opened from the tree becomes its root; "上一级" leads back.
+    void theParentOfTheRootIsOffered()
+    {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        QAction* up = delegate.commandActions()->openParent;
+        QVERIFY(!up->isEnabled()); // no folder open
+        delegate.loadDirectory(m_album);
+        waitForLoad(delegate, m_album, 1);
+        QTreeView* view = sidebarOf(delegate);
+        QTRY_COMPARE(view->model()->rowCount(view->model()->index(0, 0)), 3);
+        clickRow(view, view->model()->index(0, 0, view->model()->index(0, 0)));
+        waitForLoad(delegate, m_album + QStringLiteral("/day 2"), 1);
+        QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("day 2"));
+
+        QVERIFY(up->isEnabled());
+        up->trigger();
+        waitForLoad(delegate, m_album, 1);
+        const QModelIndex root = view->model()->index(0, 0);
+        QCOMPARE(root.data().toString(), QStringLiteral("Album"));
+        QTRY_COMPARE(view->model()->rowCount(root), 3);
+
+        delegate.loadDirectory(QStringLiteral("/"));
+        QTRY_VERIFY(delegate.currentDirectory() == QStringLiteral("/") && !delegate.isLoading());
+        QVERIFY(!up->isEnabled()); // nothing above the file system's root
     }
 
     void aNameThatIsNotUtf8OpensThatFolder()

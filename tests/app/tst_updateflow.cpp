@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -229,8 +230,9 @@ private slots:
         ProgressSheet* progress = nullptr;
         QTRY_VERIFY((progress = visible<ProgressSheet>(delegate.window())));
         QCOMPARE(progress->windowTitle(), QStringLiteral("正在下载更新"));
-        // No size in the feed and no length announced yet: the total is 100.
-        QCOMPARE(progress->label()->text(), QStringLiteral("0 / 100"));
+        // No size in the feed and no length announced yet: the bar moves as busy.
+        QCOMPARE(progress->label()->text(), QStringLiteral("0"));
+        QCOMPARE(progress->indicator()->maximum(), 0);
         progress->cancelButton()->click();
         QTRY_VERIFY(!delegate.isBusy());
         QVERIFY(!visible<ProgressSheet>(delegate.window()));

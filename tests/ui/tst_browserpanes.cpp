@@ -26,8 +26,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&panes));
         auto* footer = static_cast<ElidingLabel*>(panes.footerLabel());
         QCOMPARE(footer->font().pixelSize(), 11);
-        const QString text = QStringLiteral("共 120 张图片 · 已选 3 张    ⌘E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · "
-                                            "⌘I 文件信息 · ⌘C 拷贝 · 拖动框选 · 方向键选择");
+        const QString text = QStringLiteral("共 120 张图片 · 已选 3 张    Ctrl+E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · "
+                                            "Ctrl+I 文件信息 · Ctrl+C 拷贝 · 拖动框选 · 方向键选择");
         footer->setText(text);
         QCOMPARE(footer->text(), text); // the whole text stays the label's text
         const QString shown = footer->shownText();

@@ -50,7 +50,7 @@ private slots:
     {
         m_chosen.clear();
         m_controller = std::make_unique<FolderSidebarController>();
-        m_controller->onSelectFolder = [this](const QString& folder) { m_chosen.append(folder); };
+        m_controller->onOpenFolder = [this](const QString& folder) { m_chosen.append(folder); };
         view()->resize(220, 400);
         view()->show();
         QVERIFY(QTest::qWaitForWindowExposed(view()));
@@ -107,6 +107,24 @@ private slots:
         QTRY_COMPARE(model()->rowCount(rootRow()), 4);
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(model()->index(1, 0, rootRow())).center());
         QCOMPARE(m_chosen, QStringList{m_root + QStringLiteral("/a10")});
+    }
+
+    // The arrows walk the tree and open nothing; Return opens the row reached.
+    void arrowsMoveAndReturnOpens()
+    {
+        m_controller->setRoot(m_root);
+        QTRY_COMPARE(model()->rowCount(rootRow()), 4);
+        view()->setFocus();
+        QTest::keyClick(view(), Qt::Key_Down);
+        QTest::keyClick(view(), Qt::Key_Down);
+        QCOMPARE(view()->currentIndex(), model()->index(1, 0, rootRow()));
+        QVERIFY(m_chosen.isEmpty());
+        QTest::keyClick(view(), Qt::Key_Return);
+        QCOMPARE(m_chosen, QStringList{m_root + QStringLiteral("/a10")});
+        QTest::keyClick(view(), Qt::Key_Up);
+        QTest::keyClick(view(), Qt::Key_Up);
+        QTest::keyClick(view(), Qt::Key_Enter);
+        QCOMPARE(m_chosen.size(), 1); // the root row is open already
     }
 
     void noRootEmptiesTheTree()

@@ -42,6 +42,22 @@ private slots:
         QTEST(sheet.indicator()->value(), "percent");
     }
 
+    // A download whose size nobody announced: the bar moves as busy rather
+    // than standing still, and turns into a measure once the total is known.
+    void anUnknownTotalShowsABusyBar()
+    {
+        ProgressSheet sheet(QStringLiteral("正在下载更新"), std::nullopt, QStringLiteral("取消"), {}, nullptr);
+        QCOMPARE(sheet.label()->text(), QStringLiteral("0"));
+        sheet.update(4096, std::nullopt);
+        QCOMPARE(sheet.label()->text(), QStringLiteral("4096"));
+        QCOMPARE(sheet.indicator()->minimum(), 0);
+        QCOMPARE(sheet.indicator()->maximum(), 0);
+        sheet.update(4096, 8192);
+        QCOMPARE(sheet.label()->text(), QStringLiteral("4096 / 8192"));
+        QCOMPARE(sheet.indicator()->maximum(), 100);
+        QCOMPARE(sheet.indicator()->value(), 50);
+    }
+
     // The button only asks; the sheet stays up until its owner closes it,
     // and Escape asks the same way rather than hiding a running job.
     void cancelAsksTheOwner()

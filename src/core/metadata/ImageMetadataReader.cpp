@@ -209,8 +209,10 @@ void appendCamera(const QVariantMap& tiff, QList<Field>& rows)
     const QVariant model = tiff.value(Keys::tiffModel);
     if (!isText(model))
         return;
-    const QString camera = isText(make) ? make.toString() + QLatin1Char(' ') + model.toString() : model.toString();
-    rows.append({QStringLiteral("相机"), camera});
+    // Most makers repeat their name in the model ("Canon" and "Canon EOS 30D"); it is said once.
+    const QString maker = isText(make) ? make.toString() : QString();
+    const bool repeated = model.toString().startsWith(maker.trimmed(), Qt::CaseInsensitive);
+    rows.append({QStringLiteral("相机"), repeated ? model.toString() : maker + QLatin1Char(' ') + model.toString()});
 }
 
 void appendExposure(const QVariantMap& exif, QList<Field>& rows)

@@ -12,14 +12,15 @@
 namespace FileManager {
 namespace {
 
-void openFolderOf(const QString& path)
+void openFolderOf(const QString& path, const std::function<void()>& failed)
 {
-    QDesktopServices::openUrl(FilePath::toURL(FilePath::folderOf(FilePath::absolute(path))));
+    if (!QDesktopServices::openUrl(FilePath::toURL(FilePath::folderOf(FilePath::absolute(path)))) && failed)
+        failed();
 }
 
 } // namespace
 
-void revealFiles(const QList<QString>& paths)
+void revealFiles(const QList<QString>& paths, std::function<void()> failed)
 {
     if (paths.isEmpty())
         return;
@@ -29,7 +30,7 @@ void revealFiles(const QList<QString>& paths)
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openFolderOf(paths.first());
+        openFolderOf(paths.first(), failed);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -38,9 +39,9 @@ void revealFiles(const QList<QString>& paths)
     call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     const QString first = paths.first();
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, first] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, first, failed] {
         if (watcher->isError())
-            openFolderOf(first);
+            openFolderOf(first, failed);
         watcher->deleteLater();
     });
 }

@@ -1,7 +1,7 @@
 #include "FolderSidebarController.h"
 
 #include <QHeaderView>
-#include <QScopedValueRollback>
+#include <QKeyEvent>
 #include <QTreeView>
 
 FolderSidebarController::FolderSidebarController(QObject* parent)
@@ -16,7 +16,9 @@ FolderSidebarController::FolderSidebarController(QObject* parent)
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
+    // Not on a selection change: arrowing through the tree would open every folder passed.
+    connect(m_view, &QTreeView::clicked, this, &FolderSidebarController::open);
+    m_view->installEventFilter(this);
 }
 
 FolderSidebarController::~FolderSidebarController()
@@ -28,7 +30,6 @@ QTreeView* FolderSidebarController::view() const { return m_view; }
 
 void FolderSidebarController::setRoot(const std::optional<QString>& folder)
 {
-    const QScopedValueRollback suppress(m_suppressSelectionCallback, true);
     m_model.setRoot(folder);
     if (!folder || !m_view)
         return;
@@ -37,11 +38,21 @@ void FolderSidebarController::setRoot(const std::optional<QString>& folder)
     m_view->expand(root);
 }
 
-void FolderSidebarController::selectionChanged()
+bool FolderSidebarController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_suppressSelectionCallback || !onSelectFolder)
-        return;
-    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
-    if (!selected.isEmpty())
-        onSelectFolder(m_model.folderAt(selected.first()));
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            open(m_view->currentIndex());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FolderSidebarController::open(const QModelIndex& index)
+{
+    // Only subfolder rows have a parent; the root row is the open folder.
+    if (index.parent().isValid() && onOpenFolder)
+        onOpenFolder(m_model.folderAt(index));
 }

@@ -12,8 +12,9 @@
 class QTreeView;
 
 // The folder tree of the sidebar: the open folder as its one root row, its
-// subfolders below it, level by level as rows are expanded. Choosing a row asks
-// the owner to open that folder.
+// subfolders below it, level by level as rows are expanded. The arrow keys
+// only move through the tree; a click on a row or Return asks the owner to
+// open that folder.
 class FolderSidebarController : public QObject {
     Q_OBJECT
 
@@ -28,12 +29,16 @@ public:
     // The tree, for the owner to put into the sidebar pane.
     QTreeView* view() const;
 
-    std::function<void(const QString& folder)> onSelectFolder;
+    // A subfolder was clicked, or Return was pressed on it. The root row is the
+    // open folder already: choosing it opens nothing.
+    std::function<void(const QString& folder)> onOpenFolder;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void selectionChanged();
+    void open(const QModelIndex& index);
 
     FolderTreeModel m_model;
     QPointer<QTreeView> m_view;
-    bool m_suppressSelectionCallback = false;
 };

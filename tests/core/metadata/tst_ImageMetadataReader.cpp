@@ -158,8 +158,11 @@ private slots:
         QTest::newRow("width without height") << QVariantMap{{Keys::pixelWidth, 6000}} << "";
         QTest::newRow("size as text is missing")
             << QVariantMap{{Keys::pixelWidth, "6000"}, {Keys::pixelHeight, 4000}} << "";
-        QTest::newRow("make and model, no de-duplication")
-            << withMaps({}, {}, {{Keys::tiffMake, "Alpha"}, {Keys::tiffModel, "Alpha X1"}}) << "相机=Alpha Alpha X1";
+        QTest::newRow("make and model") << withMaps({}, {}, {{Keys::tiffMake, "Beta"}, {Keys::tiffModel, "X1"}}) << "相机=Beta X1";
+        QTest::newRow("model starting with the make")
+            << withMaps({}, {}, {{Keys::tiffMake, "Alpha"}, {Keys::tiffModel, "Alpha X1"}}) << "相机=Alpha X1";
+        QTest::newRow("make in other case, padded")
+            << withMaps({}, {}, {{Keys::tiffMake, "CANON  "}, {Keys::tiffModel, "Canon EOS 30D"}}) << "相机=Canon EOS 30D";
         QTest::newRow("model alone") << withMaps({}, {}, {{Keys::tiffModel, "X1"}}) << "相机=X1";
         QTest::newRow("make alone") << withMaps({}, {}, {{Keys::tiffMake, "Alpha"}}) << "";
         QTest::newRow("lens as stored") << withMaps({}, {{Keys::exifLensModel, " EF 50mm "}}, {}) << "镜头= EF 50mm ";
@@ -209,7 +212,7 @@ private slots:
         const QList<Field> rows = ImageMetadataReader::read(file);
         QCOMPARE(labels(rows), (QStringList{"文件大小", "修改时间", "像素尺寸", "相机", "镜头", "焦距", "光圈", "快门", "ISO", "拍摄时间"}));
         QCOMPARE(describe(rows.mid(2)),
-                 QStringLiteral("像素尺寸=60 × 40 | 相机=Alpha Alpha X1 | 镜头=Alpha 35mm F1.4 | 焦距=52 mm | 光圈=f/2.8 | "
+                 QStringLiteral("像素尺寸=60 × 40 | 相机=Alpha X1 | 镜头=Alpha 35mm F1.4 | 焦距=52 mm | 光圈=f/2.8 | "
                                 "快门=1/250 | ISO=100 | 拍摄时间=2021:07:04 18:30:00"));
         QVERIFY(rows[0].value.endsWith(QStringLiteral(" KB")) || rows[0].value.endsWith(QStringLiteral(" bytes")));
 
@@ -470,8 +473,10 @@ private slots:
                 if (!value.isEmpty())
                     QVERIFY2(shown.value(label) == value, qPrintable(name + ": " + label + " " + shown.value(label) + " != " + value));
             };
-            if (!row.value("Make").isEmpty())
-                expect("相机", row.value("Make") + ' ' + row.value("Model"));
+            if (const QString make = row.value("Make"), model = row.value("Model"); !make.isEmpty()) {
+                // Said once when the model begins with it ("Canon EOS 30D").
+                expect("相机", model.startsWith(make.trimmed(), Qt::CaseInsensitive) ? model : make + ' ' + model);
+            }
             // Lens names from the standard tag or, for older cameras, the makers' notes
             // (the T3i's notes are in the other byte order than the file); exiv2 does
             // not read Phase One's notes.

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(shownLabels, labels);
         QCOMPARE(lines.last(), last);
         if (labels.contains(QStringLiteral("相机")))
-            QVERIFY(lines.contains(QStringLiteral("相机：Alpha Alpha X1")));
+            QVERIFY(lines.contains(QStringLiteral("相机：Alpha X1"))); // the make said once
         if (file == m_text)
             QCOMPARE(lines[2], QStringLiteral("文件信息：无法读取该文件的元数据"));
     }
