@@ -2,6 +2,7 @@
 #include "CommandActions.h"
 #include "ProgressSheet.h"
 #include "grid/GridCollectionView.h"
+#include "platform/UniqueFd.h"
 
 #include "TestSupport.h"
 #include "WindowSupport.h"
@@ -19,7 +20,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,31 +44,52 @@ void choose(QFileDialog* chooser, const QString& folder)
 
 QStringList entries(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
-// A source file that blocks whoever opens it (the copy, but also a thumbnail
-// request) until release(), which removes it; the copy then fails, it was not
-// a regular file. The copy's position is thus known when the test acts.
-class BlockingFile {
+// A source file whose opening by this process waits until release(), as on
+// a network share that stopped answering: the kernel holds each open() of it
+// until this test answers (fanotify permission events, which need root).
+// Opens by other processes (the decoders making thumbnails) go through at once.
+class HeldFile {
 public:
-    explicit BlockingFile(const QString& path) : m_path(QFile::encodeName(path))
+    explicit HeldFile(const QString& path)
+        : m_group(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY))
     {
-        QFile::remove(path);
-        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+        if (m_group.isValid()
+            && ::fanotify_mark(m_group.get(), FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, QFile::encodeName(path).constData()) == 0)
+            m_valid = true;
     }
-    ~BlockingFile() { release(); }
-    bool isValid() const { return m_made; }
-    // Opening it read-write lets every open() waiting on it return; once it is
-    // unlinked no one else can wait, and closing gives their reads an end.
+    ~HeldFile() { release(); }
+    bool isValid() const { return m_valid; }
+
+    // Whether an open() by this process is waiting on the file now.
+    bool isHolding()
+    {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        ssize_t size = 0;
+        while (m_group.isValid() && (size = ::read(m_group.get(), buffer, sizeof buffer)) > 0) {
+            for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, size);
+                 event = FAN_EVENT_NEXT(event, size)) {
+                UniqueFd file(event->fd);
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                if (event->pid == ::getpid())
+                    m_held.push_back(std::move(file));
+                else
+                    ::write(m_group.get(), &allow, sizeof allow);
+            }
+        }
+        return !m_held.empty();
+    }
+
+    // Lets the held opens and all later ones go through: closing the group answers them.
     void release()
     {
-        const int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
-        ::unlink(m_path.constData());
-        if (fd >= 0)
-            ::close(fd);
+        m_held.clear();
+        m_group.reset();
     }
 
 private:
-    QByteArray m_path;
-    bool m_made = false;
+    UniqueFd m_group;
+    std::vector<UniqueFd> m_held;
+    bool m_valid = false;
 };
 
 } // namespace
@@ -241,15 +266,17 @@ private slots:
         QCOMPARE(entries(destination), QStringList({"IMG_01.CR2", "IMG_01.jpg"}));
     }
 
-    // The toolbar's button; cancelled while the eighth of twenty files is copied.
+    // The toolbar's button; cancelled while the eighth of twenty files is copied:
+    // that one is finished, no other is started.
     void cancelDuringCopy()
     {
         const QString source = makeFolder(QStringLiteral("Many"), 20);
         const QString destination = m_root->path() + QStringLiteral("/ManyOut");
         QDir().mkpath(destination);
         AppDelegate& delegate = open(source, 20);
-        BlockingFile eighth(source + QStringLiteral("/IMG_08.jpg"));
-        QVERIFY(eighth.isValid());
+        HeldFile eighth(source + QStringLiteral("/IMG_08.jpg"));
+        if (!eighth.isValid())
+            QSKIP("holding a file's opening needs fanotify (root)");
 
         QToolButton* button = nullptr;
         for (QToolButton* candidate : delegate.window()->findChildren<QToolButton*>())
@@ -259,6 +286,7 @@ private slots:
         exportTo(delegate, destination);
         ProgressSheet* sheet = waitForProgress(delegate, QStringLiteral("7 / 20"));
         QVERIFY(sheet);
+        QTRY_VERIFY(eighth.isHolding());
         QCOMPARE(sheet->windowTitle(), QStringLiteral("正在导出"));
         QVERIFY(!button->isEnabled());
         QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
@@ -267,9 +295,9 @@ private slots:
         QMessageBox* report = nullptr;
         QTRY_VERIFY((report = visible<QMessageBox>(delegate.window())));
         QCOMPARE(report->text(), QStringLiteral("已取消导出"));
-        QCOMPARE(report->informativeText(), QStringLiteral("本次已复制 7 个文件。"));
+        QCOMPARE(report->informativeText(), QStringLiteral("本次已复制 8 个文件。"));
         QVERIFY(!visible<ProgressSheet>(delegate.window()));
-        QCOMPARE(entries(destination).size(), 7);
+        QCOMPARE(entries(destination).size(), 8);
         QVERIFY(button->isEnabled());
     }
 
@@ -282,12 +310,14 @@ private slots:
         AppDelegate& delegate = open(source, 3);
         QList<bool> replies;
         delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
-        BlockingFile second(source + QStringLiteral("/IMG_02.jpg"));
-        QVERIFY(second.isValid());
+        HeldFile second(source + QStringLiteral("/IMG_02.jpg"));
+        if (!second.isValid())
+            QSKIP("holding a file's opening needs fanotify (root)");
 
         key(delegate, Qt::Key_E, Qt::ControlModifier);
         exportTo(delegate, destination);
         QVERIFY(waitForProgress(delegate, QStringLiteral("1 / 3")));
+        QTRY_VERIFY(second.isHolding());
         QVERIFY(!delegate.window()->close());
         QMessageBox* guard = nullptr;
         QTRY_VERIFY((guard = visible<QMessageBox>(delegate.window())));
@@ -300,7 +330,34 @@ private slots:
         QVERIFY(!delegate.isBusy());
         QVERIFY(!visible<ProgressSheet>(delegate.window()));
         QVERIFY(!visible<QMessageBox>(delegate.window()));
-        QCOMPARE(entries(destination), QStringList{"IMG_01.jpg"});
+        QCOMPARE(entries(destination), QStringList({"IMG_01.jpg", "IMG_02.jpg"}));
+    }
+
+    // A copy that never comes back from the file system does not keep the
+    // application from quitting, nor a windowless process alive.
+    void quitPastAStuckCopy()
+    {
+        const QString source = makeFolder(QStringLiteral("Stuck"), 2);
+        const QString destination = m_root->path() + QStringLiteral("/StuckOut");
+        QDir().mkpath(destination);
+        AppDelegate& delegate = open(source, 2);
+        QList<bool> replies;
+        delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
+        HeldFile first(source + QStringLiteral("/IMG_01.jpg"));
+        if (!first.isValid())
+            QSKIP("holding a file's opening needs fanotify (root)");
+
+        key(delegate, Qt::Key_E, Qt::ControlModifier);
+        exportTo(delegate, destination);
+        QTRY_VERIFY(first.isHolding());
+        QVERIFY(!delegate.window()->close());
+        QMessageBox* guard = nullptr;
+        QTRY_VERIFY((guard = visible<QMessageBox>(delegate.window())));
+        clickButton(guard, QStringLiteral("继续退出"));
+
+        QTRY_COMPARE(replies, QList<bool>{true});
+        m_delegate.reset();
+        QVERIFY(first.isHolding()); // not waited for: still stuck
     }
 
     void trash_data()

@@ -290,8 +290,9 @@ private slots:
         QCOMPARE(asked, 8);
     }
 
-    // A full memory card, a source gone since it was selected: those files
-    // fail, nothing partial stays, the others are exported.
+    // A full memory card, a source gone since it was selected, one that became
+    // a FIFO no one writes to: those files fail (the FIFO without holding the
+    // export), nothing partial stays, the others are exported.
     void failuresLeaveNothingBehind_data()
     {
         QTest::addColumn<bool>("convert");
@@ -307,14 +308,16 @@ private slots:
         const QString small = sourceDir.filePath(QStringLiteral("small.png"));
         QVERIFY(writeNoise(big, {512, 512}));
         QVERIFY(writeImage(small, {8, 8}));
+        const QString fifo = sourceDir.filePath(QStringLiteral("fifo.png"));
+        QVERIFY(::mkfifo(FilePath::toNative(fifo).constData(), 0644) == 0);
         TestSupport::FullDisk disk(1 << 20);
         QVERIFY(disk.isValid());
         QVERIFY(disk.fill(16 * 1024));
 
-        const QStringList urls{big, sourceDir.filePath(QStringLiteral("gone.png")), small};
+        const QStringList urls{big, sourceDir.filePath(QStringLiteral("gone.png")), fifo, small};
         const ExportResult result = ExportManager::copyFiles(urls, disk.path(), convert, never, ignore);
 
-        QCOMPARE(result, (ExportResult{1, 0, 2, disk.path()}));
+        QCOMPARE(result, (ExportResult{1, 0, 3, disk.path()}));
         QCOMPARE(entriesOf(disk.path()), QStringList{convert ? "small.jpg" : "small.png"});
     }
 
