@@ -2,8 +2,8 @@
 #include "CommandActions.h"
 #include "ProgressSheet.h"
 #include "grid/GridCollectionView.h"
-#include "platform/UniqueFd.h"
 
+#include "HeldFile.h"
 #include "TestSupport.h"
 #include "WindowSupport.h"
 
@@ -20,10 +20,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <vector>
-
 #include <fcntl.h>
-#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,54 +40,6 @@ void choose(QFileDialog* chooser, const QString& folder)
 }
 
 QStringList entries(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
-
-// A source file whose opening by this process waits until release(), as on
-// a network share that stopped answering: the kernel holds each open() of it
-// until this test answers (fanotify permission events, which need root).
-// Opens by other processes (the decoders making thumbnails) go through at once.
-class HeldFile {
-public:
-    explicit HeldFile(const QString& path)
-        : m_group(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY))
-    {
-        if (m_group.isValid()
-            && ::fanotify_mark(m_group.get(), FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, QFile::encodeName(path).constData()) == 0)
-            m_valid = true;
-    }
-    ~HeldFile() { release(); }
-    bool isValid() const { return m_valid; }
-
-    // Whether an open() by this process is waiting on the file now.
-    bool isHolding()
-    {
-        alignas(fanotify_event_metadata) char buffer[4096];
-        ssize_t size = 0;
-        while (m_group.isValid() && (size = ::read(m_group.get(), buffer, sizeof buffer)) > 0) {
-            for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, size);
-                 event = FAN_EVENT_NEXT(event, size)) {
-                UniqueFd file(event->fd);
-                const fanotify_response allow{event->fd, FAN_ALLOW};
-                if (event->pid == ::getpid())
-                    m_held.push_back(std::move(file));
-                else
-                    ::write(m_group.get(), &allow, sizeof allow);
-            }
-        }
-        return !m_held.empty();
-    }
-
-    // Lets the held opens and all later ones go through: closing the group answers them.
-    void release()
-    {
-        m_held.clear();
-        m_group.reset();
-    }
-
-private:
-    UniqueFd m_group;
-    std::vector<UniqueFd> m_held;
-    bool m_valid = false;
-};
 
 } // namespace
 
@@ -274,7 +223,7 @@ private slots:
         const QString destination = m_root->path() + QStringLiteral("/ManyOut");
         QDir().mkpath(destination);
         AppDelegate& delegate = open(source, 20);
-        HeldFile eighth(source + QStringLiteral("/IMG_08.jpg"));
+        TestSupport::HeldFile eighth(source + QStringLiteral("/IMG_08.jpg"));
         if (!eighth.isValid())
             QSKIP("holding a file's opening needs fanotify (root)");
 
@@ -310,7 +259,7 @@ private slots:
         AppDelegate& delegate = open(source, 3);
         QList<bool> replies;
         delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
-        HeldFile second(source + QStringLiteral("/IMG_02.jpg"));
+        TestSupport::HeldFile second(source + QStringLiteral("/IMG_02.jpg"));
         if (!second.isValid())
             QSKIP("holding a file's opening needs fanotify (root)");
 
@@ -343,7 +292,7 @@ private slots:
         AppDelegate& delegate = open(source, 2);
         QList<bool> replies;
         delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
-        HeldFile first(source + QStringLiteral("/IMG_01.jpg"));
+        TestSupport::HeldFile first(source + QStringLiteral("/IMG_01.jpg"));
         if (!first.isValid())
             QSKIP("holding a file's opening needs fanotify (root)");
 

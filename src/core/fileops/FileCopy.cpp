@@ -1,8 +1,6 @@
 #include "FileCopy.h"
 
-#include "fileops/StagedFile.h"
 #include "platform/FileDescriptor.h"
-#include "platform/FilePath.h"
 #include "platform/NativeFile.h"
 
 #include <cerrno>
@@ -55,27 +53,27 @@ bool copyThroughBuffer(int from, int to)
 
 namespace FileCopy {
 
-bool copy(const QString& source, const QString& target)
+std::unique_ptr<StagedFile> copy(const QString& source, const QString& folder)
 {
     // Regular files only, opened without waiting: a FIFO put under an image's
     // name would otherwise hold the export in open() for good.
     QFile file;
     struct stat info {};
     if (!NativeFile::openForReading(file, source) || ::fstat(file.handle(), &info) != 0)
-        return false;
+        return nullptr;
     const int from = file.handle();
-    StagedFile staged(FilePath::folderOf(target));
-    if (!staged.isValid())
-        return false;
-    const int to = staged.descriptor();
+    auto staged = std::make_unique<StagedFile>(folder);
+    if (!staged->isValid())
+        return nullptr;
+    const int to = staged->descriptor();
     const int inKernel = copyInKernel(from, to, info.st_size);
     if (inKernel < 0 || (inKernel == 0 && !copyThroughBuffer(from, to)))
-        return false;
+        return nullptr;
     // Best effort: FAT memory cards keep neither all permission bits nor every time.
     ::fchmod(to, info.st_mode & 07777);
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     ::futimens(to, times);
-    return staged.place(target);
+    return staged;
 }
 
 } // namespace FileCopy
