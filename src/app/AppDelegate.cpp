@@ -35,9 +35,12 @@ AppDelegate::AppDelegate()
 AppDelegate::~AppDelegate()
 {
     // The window goes at once; a scan still running is waited for out of sight
-    // (its result, posted to a finished event loop, is never applied).
+    // (its result, posted to a finished event loop, is never applied), but not
+    // for long: a task stuck in a file system that stopped answering ends
+    // with the process instead of keeping it alive without a window.
     delete m_window;
-    waitForBackgroundWork();
+    if (!m_workQueue.waitForDone(quitGrace))
+        m_workQueue.abandon();
 }
 
 QWidget* AppDelegate::window() const { return m_window; }
@@ -209,6 +212,12 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
                 job->prepareForTermination();
         }
         self->continueTerminationIfDone();
+        // A job stops after the file under way; one that does not come back
+        // from the file system is not waited for.
+        QTimer::singleShot(quitGrace, self, [self] {
+            if (self)
+                self->completeTermination();
+        });
     });
     alert->open();
     return TerminateReply::later;
@@ -216,12 +225,16 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::continueTerminationIfDone()
 {
-    if (!m_isTerminating || isBusy())
+    if (m_isTerminating && !isBusy())
+        completeTermination();
+}
+
+void AppDelegate::completeTermination()
+{
+    if (!m_terminateWaiting)
         return;
-    if (m_terminateWaiting) {
-        m_terminateWaiting = false;
-        m_isTerminating = false;
-        if (replyToApplicationShouldTerminate)
-            replyToApplicationShouldTerminate(true);
-    }
+    m_terminateWaiting = false;
+    m_isTerminating = false;
+    if (replyToApplicationShouldTerminate)
+        replyToApplicationShouldTerminate(true);
 }

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -226,6 +227,12 @@ public:
     std::function<void(bool)> replyToApplicationShouldTerminate;
 
 private:
+    // How long a confirmed quit waits for the jobs to stop, and then the
+    // shutdown for the background work, before going on without them.
+    static constexpr std::chrono::seconds quitGrace{2};
+    // Answers the quit that waits for the jobs, once.
+    void completeTermination();
+
     // Window (AppDelegateWindow.cpp)
     void buildWindow();
     void buildToolbar();

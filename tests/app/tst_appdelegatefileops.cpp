@@ -3,6 +3,7 @@
 #include "ProgressSheet.h"
 #include "grid/GridCollectionView.h"
 
+#include "HeldFile.h"
 #include "TestSupport.h"
 #include "WindowSupport.h"
 
@@ -39,33 +40,6 @@ void choose(QFileDialog* chooser, const QString& folder)
 }
 
 QStringList entries(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
-
-// A source file that blocks whoever opens it (the copy, but also a thumbnail
-// request) until release(), which removes it; the copy then fails, it was not
-// a regular file. The copy's position is thus known when the test acts.
-class BlockingFile {
-public:
-    explicit BlockingFile(const QString& path) : m_path(QFile::encodeName(path))
-    {
-        QFile::remove(path);
-        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
-    }
-    ~BlockingFile() { release(); }
-    bool isValid() const { return m_made; }
-    // Opening it read-write lets every open() waiting on it return; once it is
-    // unlinked no one else can wait, and closing gives their reads an end.
-    void release()
-    {
-        const int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
-        ::unlink(m_path.constData());
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-private:
-    QByteArray m_path;
-    bool m_made = false;
-};
 
 } // namespace
 
@@ -241,15 +215,17 @@ private slots:
         QCOMPARE(entries(destination), QStringList({"IMG_01.CR2", "IMG_01.jpg"}));
     }
 
-    // The toolbar's button; cancelled while the eighth of twenty files is copied.
+    // The toolbar's button; cancelled while the eighth of twenty files is copied:
+    // that one is finished, no other is started.
     void cancelDuringCopy()
     {
         const QString source = makeFolder(QStringLiteral("Many"), 20);
         const QString destination = m_root->path() + QStringLiteral("/ManyOut");
         QDir().mkpath(destination);
         AppDelegate& delegate = open(source, 20);
-        BlockingFile eighth(source + QStringLiteral("/IMG_08.jpg"));
-        QVERIFY(eighth.isValid());
+        TestSupport::HeldFile eighth(source + QStringLiteral("/IMG_08.jpg"));
+        if (!eighth.isValid())
+            QSKIP("holding a file's opening needs fanotify (root)");
 
         QToolButton* button = nullptr;
         for (QToolButton* candidate : delegate.window()->findChildren<QToolButton*>())
@@ -259,6 +235,7 @@ private slots:
         exportTo(delegate, destination);
         ProgressSheet* sheet = waitForProgress(delegate, QStringLiteral("7 / 20"));
         QVERIFY(sheet);
+        QTRY_VERIFY(eighth.isHolding());
         QCOMPARE(sheet->windowTitle(), QStringLiteral("正在导出"));
         QVERIFY(!button->isEnabled());
         QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
@@ -267,9 +244,9 @@ private slots:
         QMessageBox* report = nullptr;
         QTRY_VERIFY((report = visible<QMessageBox>(delegate.window())));
         QCOMPARE(report->text(), QStringLiteral("已取消导出"));
-        QCOMPARE(report->informativeText(), QStringLiteral("本次已复制 7 个文件。"));
+        QCOMPARE(report->informativeText(), QStringLiteral("本次已复制 8 个文件。"));
         QVERIFY(!visible<ProgressSheet>(delegate.window()));
-        QCOMPARE(entries(destination).size(), 7);
+        QCOMPARE(entries(destination).size(), 8);
         QVERIFY(button->isEnabled());
     }
 
@@ -282,12 +259,14 @@ private slots:
         AppDelegate& delegate = open(source, 3);
         QList<bool> replies;
         delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
-        BlockingFile second(source + QStringLiteral("/IMG_02.jpg"));
-        QVERIFY(second.isValid());
+        TestSupport::HeldFile second(source + QStringLiteral("/IMG_02.jpg"));
+        if (!second.isValid())
+            QSKIP("holding a file's opening needs fanotify (root)");
 
         key(delegate, Qt::Key_E, Qt::ControlModifier);
         exportTo(delegate, destination);
         QVERIFY(waitForProgress(delegate, QStringLiteral("1 / 3")));
+        QTRY_VERIFY(second.isHolding());
         QVERIFY(!delegate.window()->close());
         QMessageBox* guard = nullptr;
         QTRY_VERIFY((guard = visible<QMessageBox>(delegate.window())));
@@ -300,7 +279,34 @@ private slots:
         QVERIFY(!delegate.isBusy());
         QVERIFY(!visible<ProgressSheet>(delegate.window()));
         QVERIFY(!visible<QMessageBox>(delegate.window()));
-        QCOMPARE(entries(destination), QStringList{"IMG_01.jpg"});
+        QCOMPARE(entries(destination), QStringList({"IMG_01.jpg", "IMG_02.jpg"}));
+    }
+
+    // A copy that never comes back from the file system does not keep the
+    // application from quitting, nor a windowless process alive.
+    void quitPastAStuckCopy()
+    {
+        const QString source = makeFolder(QStringLiteral("Stuck"), 2);
+        const QString destination = m_root->path() + QStringLiteral("/StuckOut");
+        QDir().mkpath(destination);
+        AppDelegate& delegate = open(source, 2);
+        QList<bool> replies;
+        delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
+        TestSupport::HeldFile first(source + QStringLiteral("/IMG_01.jpg"));
+        if (!first.isValid())
+            QSKIP("holding a file's opening needs fanotify (root)");
+
+        key(delegate, Qt::Key_E, Qt::ControlModifier);
+        exportTo(delegate, destination);
+        QTRY_VERIFY(first.isHolding());
+        QVERIFY(!delegate.window()->close());
+        QMessageBox* guard = nullptr;
+        QTRY_VERIFY((guard = visible<QMessageBox>(delegate.window())));
+        clickButton(guard, QStringLiteral("继续退出"));
+
+        QTRY_COMPARE(replies, QList<bool>{true});
+        m_delegate.reset();
+        QVERIFY(first.isHolding()); // not waited for: still stuck
     }
 
     void trash_data()

@@ -1,6 +1,7 @@
 #include "ExportManager.h"
 
 #include "fileops/FileCopy.h"
+#include "fileops/FileNameLimit.h"
 #include "fileops/JPEGConversions.h"
 #include "platform/FilePath.h"
 #include "platform/TypeRegistry.h"
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -76,18 +78,30 @@ bool existsAt(const QString& path)
     return ::lstat(FilePath::toNative(path).constData(), &info) == 0;
 }
 
-// `name` in `folder`, or the first free "base (n).ext" from n = 2 on.
-QString availableURL(const QString& folder, const QString& name)
+// The n-th name a file called `name` may take: `name` itself, then
+// "base (n).ext", its base shortened when that would pass 255 bytes.
+QString numberedName(const QString& name, int n)
 {
-    const QString first = folder + QLatin1Char('/') + name;
-    if (!existsAt(first))
-        return first;
+    if (n == 1)
+        return name;
     const QString base = ImageItem::fromFile(name, Timestamps::distantPast()).stem;
     const QString extension = name.sliced(base.size()); // with its dot, or empty
-    for (int n = 2;; ++n) {
-        const QString candidate = folder + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n) + extension;
-        if (!existsAt(candidate))
+    const QByteArray tail = FilePath::toNative(QStringLiteral(" (%1)").arg(n) + extension);
+    return FilePath::fromNative(FileNameLimit::fitted(FilePath::toNative(base), tail));
+}
+
+// Gives `staged` the first free name from `name` on in `folder`, going on
+// past one that another program takes meanwhile. Empty when it cannot be placed.
+QString placeAtFreeName(StagedFile& staged, const QString& folder, const QString& name)
+{
+    for (int n = 1;; ++n) {
+        const QString candidate = folder + QLatin1Char('/') + numberedName(name, n);
+        if (existsAt(candidate))
+            continue;
+        if (staged.place(candidate))
             return candidate;
+        if (errno != EEXIST)
+            return {};
     }
 }
 
@@ -151,15 +165,23 @@ ExportResult copyFiles(const QStringList& urls, const QString& destination, bool
         // Waits for this file's conversion first: its name is chosen just
         // before it is placed, in list order.
         const std::shared_ptr<StagedFile> converted = convertToJPEG ? conversions->takeNext() : nullptr;
-        const QString target = availableURL(destination, firstChoice);
-        if (FilePath::fileNameOf(target) != firstChoice)
+        // As planned; a file that could not be converted still counts the
+        // numbered ".jpg" name it would have had.
+        bool renamed = existsAt(destination + QLatin1Char('/') + firstChoice);
+        QString placed = converted ? placeAtFreeName(*converted, destination, firstChoice) : QString();
+        if (!placed.isEmpty()) {
+            renamed = FilePath::fileNameOf(placed) != firstChoice;
+        } else if (const std::unique_ptr<StagedFile> copy = FileCopy::copy(source, destination)) {
+            placed = placeAtFreeName(*copy, destination, sourceName);
+            if (!convertToJPEG && !placed.isEmpty())
+                renamed = FilePath::fileNameOf(placed) != firstChoice;
+        }
+        if (renamed)
             ++result.renamedCount;
-        if (converted && converted->place(target))
-            ++result.copiedCount;
-        else if (FileCopy::copy(source, convertToJPEG ? availableURL(destination, sourceName) : target))
-            ++result.copiedCount;
-        else
+        if (placed.isEmpty())
             ++result.failedCount;
+        else
+            ++result.copiedCount;
         if (done == total || done % step == 0)
             progress(done, total);
     }

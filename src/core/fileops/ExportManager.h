@@ -22,8 +22,9 @@ namespace ExportManager {
 QStringList collectURLs(const QList<ImageItem>& items, bool includePair);
 
 // Copies each file into `destination`, in order, under its own name or, when
-// that is taken, the first free "name (2).ext", "name (3).ext", ...; nothing
-// there is ever replaced. With `convertToJPEG` each file becomes "stem.jpg",
+// that is taken (also by another program while the file was written), the
+// first free "name (2).ext", "name (3).ext", ..., the name shortened where a
+// number would pass 255 bytes; nothing there is ever replaced. With `convertToJPEG` each file becomes "stem.jpg",
 // upright, its longer side at most 2048 pixels, without metadata; a file that
 // cannot be converted is copied unchanged. Conversions run on all cores a few
 // files ahead; names are still chosen in list order. A file that fails is counted and the

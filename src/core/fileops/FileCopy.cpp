@@ -1,12 +1,10 @@
 #include "FileCopy.h"
 
-#include "fileops/StagedFile.h"
 #include "platform/FileDescriptor.h"
-#include "platform/FilePath.h"
+#include "platform/NativeFile.h"
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,43 +49,31 @@ bool copyThroughBuffer(int from, int to)
     }
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Q_DISABLE_COPY_MOVE(Descriptor)
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 namespace FileCopy {
 
-bool copy(const QString& source, const QString& target)
+std::unique_ptr<StagedFile> copy(const QString& source, const QString& folder)
 {
-    const Descriptor from(::open(FilePath::toNative(source).constData(), O_RDONLY | O_CLOEXEC));
+    // Regular files only, opened without waiting: a FIFO put under an image's
+    // name would otherwise hold the export in open() for good.
+    QFile file;
     struct stat info {};
-    if (from.get() < 0 || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    StagedFile staged(FilePath::folderOf(target));
-    if (!staged.isValid())
-        return false;
-    const int to = staged.descriptor();
-    const int inKernel = copyInKernel(from.get(), to, info.st_size);
-    if (inKernel < 0 || (inKernel == 0 && !copyThroughBuffer(from.get(), to)))
-        return false;
+    if (!NativeFile::openForReading(file, source) || ::fstat(file.handle(), &info) != 0)
+        return nullptr;
+    const int from = file.handle();
+    auto staged = std::make_unique<StagedFile>(folder);
+    if (!staged->isValid())
+        return nullptr;
+    const int to = staged->descriptor();
+    const int inKernel = copyInKernel(from, to, info.st_size);
+    if (inKernel < 0 || (inKernel == 0 && !copyThroughBuffer(from, to)))
+        return nullptr;
     // Best effort: FAT memory cards keep neither all permission bits nor every time.
     ::fchmod(to, info.st_mode & 07777);
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     ::futimens(to, times);
-    return staged.place(target);
+    return staged;
 }
 
 } // namespace FileCopy

@@ -1,5 +1,6 @@
 #include "Trash.h"
 
+#include "fileops/FileNameLimit.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FilePath.h"
 
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int maxNameAttempts = 10000;
+constexpr char recordSuffix[] = ".trashinfo";
+constexpr qsizetype maxEntryNameBytes = NAME_MAX - qsizetype(sizeof recordSuffix - 1);
 
 // A trash folder and how its records name the original place.
 struct TrashFolder {
@@ -127,14 +130,18 @@ bool renameToEntry(const QByteArray& path, const QByteArray& target)
 }
 
 // "name", then "name.2", "name.3", ...: the record is made first, with
-// O_EXCL, so two programs trashing the same name never share an entry.
+// O_EXCL, so two programs trashing the same name never share an entry. A
+// name too long for its record's file name is shortened, for the entry too,
+// as the two must pair; the record's Path keeps the whole name, and putting
+// the file back takes it from there.
 bool moveInto(const QByteArray& path, const TrashFolder& trash)
 {
     const QByteArray name = path.sliced(path.lastIndexOf('/') + 1);
     const QByteArray record = recordFor(path, trash);
     for (int n = 1; n <= maxNameAttempts; ++n) {
-        const QByteArray entry = n == 1 ? name : name + '.' + QByteArray::number(n);
-        const QByteArray info = trash.path + "/info/" + entry + ".trashinfo";
+        const QByteArray entry = FileNameLimit::fitted(name, n == 1 ? QByteArray() : '.' + QByteArray::number(n),
+                                                       maxEntryNameBytes);
+        const QByteArray info = trash.path + "/info/" + entry + recordSuffix;
         const int fd = ::open(info.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             continue;

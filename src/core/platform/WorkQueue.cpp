@@ -5,19 +5,36 @@
 WorkQueue::WorkQueue(const QString& label, Kind kind, QThread::Priority priority)
     : m_label(label)
 {
-    m_pool.setObjectName(label);
+    m_pool->setObjectName(label);
     if (kind == Kind::Serial)
-        m_pool.setMaxThreadCount(1);
-    m_pool.setThreadPriority(priority);
+        m_pool->setMaxThreadCount(1);
+    m_pool->setThreadPriority(priority);
     // Idle threads are cheap to keep and costly to restart on every scroll.
-    m_pool.setExpiryTimeout(30000);
+    m_pool->setExpiryTimeout(30000);
 }
 
-WorkQueue::~WorkQueue() { m_pool.waitForDone(); }
+WorkQueue::~WorkQueue()
+{
+    if (m_pool)
+        m_pool->waitForDone();
+}
 
 void WorkQueue::async(std::function<void()> task)
 {
-    m_pool.start(QRunnable::create(std::move(task)));
+    m_pool->start(QRunnable::create(std::move(task)));
 }
 
-void WorkQueue::waitForDone() { m_pool.waitForDone(); }
+void WorkQueue::waitForDone() { m_pool->waitForDone(); }
+
+bool WorkQueue::waitForDone(std::chrono::milliseconds timeout)
+{
+    return m_pool->waitForDone(int(timeout.count()));
+}
+
+void WorkQueue::abandon()
+{
+    m_pool->clear();
+    // Deliberately never deleted: deleting a pool waits for its threads, and
+    // a running task still uses it when it returns.
+    (void)m_pool.release();
+}

@@ -3,7 +3,9 @@
 #include "platform/FilePath.h"
 #include "platform/NativeFile.h"
 
+#include "ExfatCard.h"
 #include "FullDisk.h"
+#include "HeldFile.h"
 #include "LegacyNames.h"
 #include "TestSupport.h"
 
@@ -11,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <future>
 
 #include <sys/stat.h>
 
@@ -160,6 +164,11 @@ private slots:
             << QStringList{"IMG_1.jpg", "IMG_1 (2).jpg"} << 1;
         QTest::newRow("undecodable: copied under its own name, the numbered .jpg still counted")
             << QStringList{"IMG_1.jpg"} << QStringList{"f:IMG_1.CR2"} << true << QStringList{"IMG_1.CR2"} << 1;
+        // 253 bytes: the number needs room, taken from the base between characters.
+        const QString longName = QString(83, QChar(0x7167)) + QStringLiteral(".JPG");
+        QTest::newRow("a long name's number fits 255 bytes")
+            << QStringList{longName} << QStringList{"f:" + longName} << false
+            << QStringList{QString(82, QChar(0x7167)) + QStringLiteral(" (2).JPG")} << 1;
     }
 
     void namesCopies()
@@ -200,6 +209,63 @@ private slots:
             else
                 QCOMPARE(contentsOf(copy), contentsOf(urls[i]));
         }
+    }
+
+    // Another program takes the chosen name while the file is being copied.
+    void takesTheNextNameWhenOneIsTakenMeanwhile()
+    {
+        QTemporaryDir sourceDir, destination;
+        const QString source = sourceDir.filePath(QStringLiteral("IMG_1.JPG"));
+        QVERIFY(TestSupport::writeFile(source, "ours"));
+        TestSupport::HeldFile held(source);
+        if (!held.isValid())
+            QSKIP("holding a file's opening needs fanotify (root)");
+
+        std::future<ExportResult> exported = std::async(std::launch::async, [&] {
+            return ExportManager::copyFiles({source}, destination.path(), false, never, ignore);
+        });
+        QTRY_VERIFY(held.isHolding()); // named, and reading the source
+        QVERIFY(TestSupport::writeFile(destination.filePath(QStringLiteral("IMG_1.JPG")), "theirs"));
+        held.release();
+
+        QCOMPARE(exported.get(), (ExportResult{1, 1, 0, destination.path()}));
+        QCOMPARE(entriesOf(destination.path()), QStringList({"IMG_1 (2).JPG", "IMG_1.JPG"}));
+        QCOMPARE(contentsOf(destination.filePath(QStringLiteral("IMG_1.JPG"))), QByteArray("theirs"));
+        QCOMPARE(contentsOf(destination.filePath(QStringLiteral("IMG_1 (2).JPG"))), QByteArray("ours"));
+    }
+
+    // exFAT through FUSE has neither a rename that refuses to replace nor
+    // hard links; copies and conversions reach it all the same.
+    void exportsToAnExFATCard_data()
+    {
+        QTest::addColumn<bool>("convert");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("copy") << false << QStringList{"IMG_1 (2).png", "IMG_2.png"};
+        QTest::newRow("convert") << true << QStringList{"IMG_1 (2).jpg", "IMG_2.jpg"};
+    }
+
+    void exportsToAnExFATCard()
+    {
+        QFETCH(bool, convert);
+        QFETCH(QStringList, written);
+        TestSupport::ExfatCard card;
+        if (!card.isValid())
+            QSKIP("no exFAT card can be mounted here (needs exfat-fuse, exfatprogs and root)");
+        QTemporaryDir sourceDir;
+        const QStringList urls{sourceDir.filePath(QStringLiteral("IMG_1.png")), sourceDir.filePath(QStringLiteral("IMG_2.png"))};
+        for (const QString& url : urls)
+            QVERIFY(writeImage(url, {8, 8}));
+        const QString taken = card.path() + QLatin1Char('/') + (convert ? "IMG_1.jpg" : "IMG_1.png");
+        QVERIFY(TestSupport::writeFile(taken, "theirs"));
+
+        QCOMPARE(ExportManager::copyFiles(urls, card.path(), convert, never, ignore), (ExportResult{2, 1, 0, card.path()}));
+
+        QStringList expected = written + QStringList{FilePath::fileNameOf(taken)};
+        expected.sort();
+        QCOMPARE(entriesOf(card.path()), expected);
+        QCOMPARE(contentsOf(taken), QByteArray("theirs"));
+        if (!convert)
+            QCOMPARE(contentsOf(card.path() + QStringLiteral("/IMG_2.png")), contentsOf(urls[1]));
     }
 
     void convertsUprightAndLimitedTo2048()
@@ -290,8 +356,9 @@ private slots:
         QCOMPARE(asked, 8);
     }
 
-    // A full memory card, a source gone since it was selected: those files
-    // fail, nothing partial stays, the others are exported.
+    // A full memory card, a source gone since it was selected, one that became
+    // a FIFO no one writes to: those files fail (the FIFO without holding the
+    // export), nothing partial stays, the others are exported.
     void failuresLeaveNothingBehind_data()
     {
         QTest::addColumn<bool>("convert");
@@ -307,14 +374,16 @@ private slots:
         const QString small = sourceDir.filePath(QStringLiteral("small.png"));
         QVERIFY(writeNoise(big, {512, 512}));
         QVERIFY(writeImage(small, {8, 8}));
+        const QString fifo = sourceDir.filePath(QStringLiteral("fifo.png"));
+        QVERIFY(::mkfifo(FilePath::toNative(fifo).constData(), 0644) == 0);
         TestSupport::FullDisk disk(1 << 20);
         QVERIFY(disk.isValid());
         QVERIFY(disk.fill(16 * 1024));
 
-        const QStringList urls{big, sourceDir.filePath(QStringLiteral("gone.png")), small};
+        const QStringList urls{big, sourceDir.filePath(QStringLiteral("gone.png")), fifo, small};
         const ExportResult result = ExportManager::copyFiles(urls, disk.path(), convert, never, ignore);
 
-        QCOMPARE(result, (ExportResult{1, 0, 2, disk.path()}));
+        QCOMPARE(result, (ExportResult{1, 0, 3, disk.path()}));
         QCOMPARE(entriesOf(disk.path()), QStringList{convert ? "small.jpg" : "small.png"});
     }
 

@@ -62,9 +62,19 @@ private slots:
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("encoded");
-        QTest::newRow("plain") << QByteArray("IMG_1.JPG") << QByteArray("IMG_1.JPG");
-        QTest::newRow("space and percent") << QByteArray("a b%.jpg") << QByteArray("a%20b%25.jpg");
-        QTest::newRow("not UTF-8") << QByteArray("caf\xe9.jpg") << QByteArray("caf%E9.jpg");
+        QTest::addColumn<QByteArrayList>("entries");
+        QTest::newRow("plain") << QByteArray("IMG_1.JPG") << QByteArray("IMG_1.JPG")
+                               << QByteArrayList{"IMG_1.JPG", "IMG_1.JPG.2"};
+        QTest::newRow("space and percent") << QByteArray("a b%.jpg") << QByteArray("a%20b%25.jpg")
+                                           << QByteArrayList{"a b%.jpg", "a b%.jpg.2"};
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9.jpg") << QByteArray("caf%E9.jpg")
+                                   << QByteArrayList{"caf\xe9.jpg", "caf\xe9.jpg.2"};
+        // 253 bytes: the record's name would pass 255, so both entries are cut
+        // short, between characters; the records keep the whole name.
+        const QByteArray character = QString(QChar(0x7167)).toUtf8();
+        const QByteArray longName = character.repeated(83) + ".JPG";
+        QTest::newRow("longer than 245 bytes") << longName << longName.toPercentEncoding("/")
+                                               << QByteArrayList{character.repeated(81), character.repeated(81) + ".2"};
     }
 
     // Two files of the same name from two folders: both kept, each record
@@ -73,13 +83,13 @@ private slots:
     {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, encoded);
+        QFETCH(QByteArrayList, entries);
         // On the home's file system, where the home trash takes its files.
         QVERIFY(QDir().mkpath(QDir::homePath()));
         QTemporaryDir dir(QDir::homePath() + QStringLiteral("/trashtest-XXXXXX"));
         const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
         TestSupport::removeTree(trash);
         const QList<QByteArray> folders{FilePath::toNative(dir.path()) + "/one", FilePath::toNative(dir.path()) + "/two"};
-        const QList<QByteArray> entries{name, name + ".2"};
         for (int i = 0; i < folders.size(); ++i) {
             QVERIFY(::mkdir(folders[i].constData(), 0755) == 0);
             QVERIFY(writeAt(folders[i] + '/' + name, folders[i]));
