@@ -54,6 +54,12 @@ bool isExecutableFile(const QString& path)
            && ::access(FilePath::toNative(path).constData(), X_OK) == 0;
 }
 
+// Writable by this process, root included: a read-only mount refuses even root.
+bool isWritableFolder(const QString& path)
+{
+    return ::access(FilePath::toNative(path).constData(), W_OK | X_OK) == 0;
+}
+
 bool isRealFolder(const QString& path)
 {
     struct stat status;
@@ -86,6 +92,11 @@ BundleInstaller::BundleInstaller()
       move(renameItem),
       launch(startDetached)
 {
+}
+
+bool BundleInstaller::bundleIsReadOnly() const
+{
+    return bundle && !(isWritableFolder(*bundle) && isWritableFolder(FilePath::folderOf(*bundle)));
 }
 
 std::optional<UpdateError> BundleInstaller::unpackAndVerify(const QString& archive, const QString& expectedVersion,

@@ -3,6 +3,7 @@
 #include "update/BundleInstaller.h"
 #include "update/BundleSignature.h"
 
+#include "TestSupport.h"
 #include "UpdateSupport.h"
 
 #include <QDir>
@@ -157,6 +158,22 @@ private slots:
         QCOMPARE(*BundleSignature::listing(s.running), before);
         QCOMPARE(leftovers(s.running), QStringList{QStringLiteral("Lumetta.app")});
         QVERIFY(!QFile::exists(s.folder->path() + QStringLiteral("/escaped")));
+    }
+
+    // The bundle of a system package belongs to root: another user cannot replace it.
+    void bundleOfAnotherUserIsReadOnly()
+    {
+        QVERIFY(!BundleInstaller().bundleIsReadOnly()); // not running from a bundle
+        Setup s = setup();
+        QVERIFY(!s.installer.bundleIsReadOnly());
+        if (::geteuid() != 0)
+            QSKIP("needs root to own the bundle as another user");
+        QVERIFY(QFile::setPermissions(s.folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                            | QFile::ReadOther | QFile::ExeOther));
+        const std::optional<bool> readOnly = TestSupport::asUnprivilegedUser([&s] { return s.installer.bundleIsReadOnly(); });
+        if (!readOnly)
+            QSKIP("root's privileges cannot be dropped here");
+        QVERIFY(*readOnly);
     }
 
     void failedSecondMoveRestoresTheRunningBundle()
