@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace ArchiveExtractor {
@@ -16,19 +17,18 @@ namespace {
 using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
-// A relative path without "." or ".." components and without empty ones.
-bool isPlainRelative(const QByteArray& path)
+// A relative path of at most `maxDepth` components, none of them ".", ".." or empty.
+bool isPlainRelative(const QByteArray& path, int maxDepth)
 {
     if (path.isEmpty() || path.startsWith('/'))
         return false;
     QByteArray trimmed = path;
     if (trimmed.endsWith('/'))
         trimmed.chop(1); // folders are stored with a trailing slash
-    for (const QByteArray& part : trimmed.split('/')) {
-        if (part.isEmpty() || part == "." || part == "..")
-            return false;
-    }
-    return true;
+    const QList<QByteArray> parts = trimmed.split('/');
+    return parts.size() <= maxDepth && std::none_of(parts.begin(), parts.end(), [](const QByteArray& part) {
+        return part.isEmpty() || part == "." || part == "..";
+    });
 }
 
 bool copyData(archive* in, archive* out, qint64& total, qint64 limit)
@@ -81,7 +81,7 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
             return false;
         const char* rawPath = archive_entry_pathname(entry);
         const QByteArray path = rawPath ? QByteArray(rawPath) : QByteArray();
-        if (!isPlainRelative(path) || archive_entry_hardlink(entry))
+        if (!isPlainRelative(path, limits.maxDepth) || archive_entry_hardlink(entry))
             return false;
         const mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {

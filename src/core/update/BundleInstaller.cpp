@@ -2,6 +2,7 @@
 
 #include "AppBundle.h"
 #include "BundleSignature.h"
+#include "FolderTree.h"
 #include "UpdateConfig.h"
 
 #include "platform/FilePath.h"
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,18 +33,6 @@ bool renameItem(const QString& from, const QString& to, QString* error)
 bool startDetached(const QString& program, const QStringList& arguments)
 {
     return QProcess::startDetached(program, arguments);
-}
-
-// By its bytes and without following links; errors are ignored.
-void removeTree(const QString& path)
-{
-    ::nftw(
-        FilePath::toNative(path).constData(),
-        [](const char* entry, const struct stat*, int, struct FTW*) {
-            ::remove(entry);
-            return 0;
-        },
-        16, FTW_DEPTH | FTW_PHYS);
 }
 
 bool isExecutableFile(const QString& path)
@@ -135,7 +123,7 @@ std::optional<UpdateError> BundleInstaller::install(const QString& archive, cons
         return UpdateError{Kind::system, QString::fromLocal8Bit(std::strerror(errno))};
     struct Cleanup {
         QString path;
-        ~Cleanup() { removeTree(path); }
+        ~Cleanup() { FolderTree::remove(path); }
     } cleanup{work};
 
     const QString name = FilePath::fileNameOf(running);
@@ -161,6 +149,6 @@ std::optional<UpdateError> BundleInstaller::install(const QString& archive, cons
         move(backup, running, nullptr);
         return UpdateError{Kind::installFailed, QStringLiteral("新版本无法启动，已恢复当前版本")};
     }
-    removeTree(backup);
+    FolderTree::remove(backup);
     return std::nullopt;
 }
