@@ -3,12 +3,15 @@
 #include "LinkTarget.h"
 
 #include "platform/FilePath.h"
+#include "platform/UniqueFd.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace ArchiveExtractor {
 
@@ -67,8 +70,12 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                                   | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
     archive_write_disk_set_standard_lookup(out.get());
-    if (archive_read_open_filename(in.get(), FilePath::toNative(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
+    const UniqueFd file(::open(FilePath::toNative(archivePath).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat status;
+    if (!file.isValid() || ::fstat(file.get(), &status) != 0
+        || archive_read_open_fd(in.get(), file.get(), 64 * 1024) != ARCHIVE_OK)
         return false;
+    const qint64 budget = std::min(limits.maxTotalBytes, qint64(status.st_size) * limits.maxExpansion);
 
     qsizetype count = 0;
     qint64 total = 0;
@@ -89,6 +96,8 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
             if (!target || !LinkTarget::staysInside(path, target))
                 return false;
         } else if (type == AE_IFREG) {
+            if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget - total)
+                return false;
             archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         } else if (type == AE_IFDIR) {
             archive_entry_set_perm(entry, 0755);
@@ -100,7 +109,7 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
         archive_entry_set_gid(entry, 0);
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
             return false;
-        if (type == AE_IFREG && !copyData(in.get(), out.get(), total, limits.maxTotalBytes))
+        if (type == AE_IFREG && !copyData(in.get(), out.get(), total, budget))
             return false;
         if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
             return false;

@@ -13,7 +13,13 @@ namespace ArchiveExtractor {
 
 struct Limits {
     qsizetype maxEntries = 20000;
-    qint64 maxTotalBytes = qint64(2) << 30;
+    // The unpacked bytes, all entries together: never more than `maxTotalBytes`
+    // (several times a packaged build), nor more than `maxExpansion` times the
+    // archive's own size (a build's files deflate to a third or so; a bomb's
+    // to a thousandth). Declared sizes are checked before an entry is written
+    // and the bytes actually written are counted, since declarations can lie.
+    qint64 maxTotalBytes = qint64(1) << 30;
+    qint64 maxExpansion = 20;
     // Components of an entry's path: the bundle's own name, its folders, the entry's name.
     int maxDepth = AppBundle::maxDepth + 2;
 };

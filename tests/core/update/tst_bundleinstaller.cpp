@@ -318,6 +318,37 @@ private slots:
         QCOMPARE(verified, listed);
     }
 
+    // Unpacked bytes may be at most 20 times the archive's own: a bomb is
+    // refused at the entry that passes that, whether its size is declared up
+    // front (nothing of it is written) or only after its data, in a streamed
+    // archive (writing stops at the budget).
+    void zipBombsStopAtTheBudget_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("declared size") << false;
+        QTest::newRow("streamed, size after the data") << true;
+    }
+
+    void zipBombsStopAtTheBudget()
+    {
+        QFETCH(bool, streamed);
+        QTemporaryDir folder;
+        const QString zip = folder.path() + QStringLiteral("/bomb.zip");
+        QVERIFY(writeZip(zip, {Entry{"a/", {}, AE_IFDIR, 0755}, Entry{"a/first", "1"},
+                               Entry{"a/zeros", {}, AE_IFREG, 0644, {}, qint64(64) << 20}, Entry{"a/after", "2"}}));
+        if (streamed)
+            QVERIFY(dropCentralDirectory(zip));
+        const QString out = folder.path() + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(!ArchiveExtractor::extract(zip, out));
+        const qint64 budget = QFileInfo(zip).size() * ArchiveExtractor::Limits().maxExpansion;
+        const qint64 written = bytesUnder(out);
+        QVERIFY2(written <= budget, qPrintable(QStringLiteral("%1 bytes written, budget %2").arg(written).arg(budget)));
+        if (!streamed)
+            QCOMPARE(written, qint64(1));
+        QVERIFY(!QFile::exists(out + QStringLiteral("/a/after")));
+    }
+
     void refusesTooManyEntriesAndRepeats()
     {
         QTemporaryDir folder;
