@@ -65,7 +65,8 @@ struct Folder {
     std::size_t next = 0;
 };
 
-Folder enterFolder(DirectoryWalk& walk, const QByteArray& path)
+// The walk's current folder, its names sorted.
+Folder listedFolder(DirectoryWalk& walk, const QByteArray& path)
 {
     Folder folder{path, {}};
     DirectoryWalk::Entry entry;
@@ -90,7 +91,7 @@ std::optional<QByteArray> listing(const QString& bundle)
         || !walk.start(FilePath::toNative(bundle)))
         return std::nullopt;
     QByteArray lines;
-    std::vector<Folder> folders{enterFolder(walk, {})};
+    std::vector<Folder> folders{listedFolder(walk, {})};
     while (!folders.empty()) {
         Folder& folder = folders.back();
         if (folder.next == folder.names.size()) {
@@ -111,7 +112,7 @@ std::optional<QByteArray> listing(const QString& bundle)
                 lines += "d " + modeText(status.st_mode) + " - " + path + '\n';
             if (folders.size() > std::size_t(AppBundle::maxDepth) || walk.enter(name.constData()) != 0)
                 return std::nullopt;
-            folders.push_back(enterFolder(walk, path));
+            folders.push_back(listedFolder(walk, path));
         } else if (S_ISREG(status.st_mode)) {
             const auto digest = fileDigest(walk.fd(), name.constData());
             if (!digest)
