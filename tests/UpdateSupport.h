@@ -17,6 +17,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QtEndian>
 #include <QtTest>
 
 #include <archive.h>
@@ -252,6 +253,29 @@ inline bool writeZip(const QString& path, const QList<Entry>& entries)
             archive_write_data(out.get(), zeroBlock.constData(), std::min<qint64>(left, zeroBlock.size()));
     }
     return archive_write_close(out.get()) == ARCHIVE_OK;
+}
+
+// Cuts a zip's central directory off, so that a reader has only the local
+// headers, which leave an entry's sizes to a descriptor after its data.
+inline bool dropCentralDirectory(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const qsizetype end = bytes.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    return end >= 0 && file.resize(qFromLittleEndian<quint32>(bytes.constData() + end + 16));
+}
+
+// The bytes of every file under `folder`, as their sizes tell.
+inline qint64 bytesUnder(const QString& folder)
+{
+    qint64 total = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(QFile::encodeName(folder).toStdString())) {
+        if (item.is_regular_file())
+            total += qint64(item.file_size());
+    }
+    return total;
 }
 
 // The entries of a folder tree under its own name, as the packaging tool writes them.

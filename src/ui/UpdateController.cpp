@@ -96,16 +96,25 @@ void UpdateController::presentUpdateAlert(const UpdateManifest& manifest)
         endBusy();
         return;
     }
+    // A bundle this user cannot replace came with the system's packages and is
+    // updated by them: the offer says so instead of downloading.
+    const bool packaged = m_service->installer.bundleIsReadOnly();
     QString info = QStringLiteral("当前版本 ") + AppVersion::current() + QStringLiteral("，可更新到 ") + manifest.version
-                   + QStringLiteral("。更新将通过官网下载并校验 SHA256 后替换重启。");
+                   + (packaged ? QStringLiteral("。当前安装位置不可写入，请使用系统的软件包管理器更新。")
+                               : QStringLiteral("。更新将通过官网下载并校验 SHA256 后替换重启。"));
     if (manifest.notes && !manifest.notes->isEmpty())
         info += QStringLiteral("\n\n") + *manifest.notes;
     auto* alert = new QMessageBox(QMessageBox::Information, QStringLiteral("发现新版本 ") + manifest.version,
                                   QStringLiteral("发现新版本 ") + manifest.version, QMessageBox::NoButton, m_window);
     alert->setInformativeText(info);
-    QPushButton* update = alert->addButton(QStringLiteral("更新并重启"), QMessageBox::AcceptRole);
-    alert->addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
-    alert->setDefaultButton(update);
+    QPushButton* update = nullptr;
+    if (packaged) {
+        alert->addButton(QStringLiteral("好"), QMessageBox::AcceptRole);
+    } else {
+        update = alert->addButton(QStringLiteral("更新并重启"), QMessageBox::AcceptRole);
+        alert->addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
+        alert->setDefaultButton(update);
+    }
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<UpdateController> self(this);
@@ -115,7 +124,7 @@ void UpdateController::presentUpdateAlert(const UpdateManifest& manifest)
         *answered = true;
         if (!self)
             return;
-        if (alert->clickedButton() == update)
+        if (update && alert->clickedButton() == update)
             self->startDownload(manifest);
         else
             self->endBusy();

@@ -3,6 +3,8 @@
 #include "MainMenuBar.h"
 #include "ProgressSheet.h"
 #include "UpdateController.h"
+#include "platform/FilePath.h"
+#include "update/UpdateService.h"
 
 #include "TestSupport.h"
 #include "UpdateSupport.h"
@@ -17,6 +19,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/mount.h>
 
 using namespace UpdateSupport;
 using WindowSupport::clickButton;
@@ -201,6 +205,37 @@ private slots:
         QVERIFY(delegate.isBusy());
         clickButton(alert, QStringLiteral("稍后"));
         QTRY_VERIFY(!delegate.isBusy());
+        QCOMPARE(m_server->requested, QStringList{feedPath}); // nothing downloaded
+    }
+
+    // A bundle this user cannot replace (a system package's; here on a
+    // read-only mount, which binds root too) is offered with the package
+    // manager to update it, and nothing is downloaded.
+    void readOnlyBundleIsLeftToThePackageManager()
+    {
+        QTemporaryDir mountPoint;
+        const QByteArray root = FilePath::toNative(mountPoint.path());
+        if (::mount("tmpfs", root.constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("mounting is not permitted here");
+        const QString bundle = mountPoint.path() + QStringLiteral("/lumetta/Lumetta.app");
+        const bool made = makeBundle(bundle, QStringLiteral("1.0"));
+        const bool readOnly = ::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        const auto unmount = qScopeGuard([&root] { ::umount2(root.constData(), MNT_DETACH); });
+        QVERIFY(made && readOnly);
+
+        offer(QStringLiteral("2.1"), QStringLiteral("修复了导出。"));
+        AppDelegate& delegate = launch();
+        delegate.updateController().service().installer.bundle = bundle;
+        chooseCheckForUpdates(delegate);
+        QMessageBox* alert = sheet(delegate, QStringLiteral("发现新版本 2.1"));
+        QVERIFY(alert);
+        QCOMPARE(alert->informativeText(),
+                 QStringLiteral("当前版本 0，可更新到 2.1。当前安装位置不可写入，请使用系统的软件包管理器更新。\n\n修复了导出。"));
+        QCOMPARE(alert->buttons().size(), 1);
+        clickButton(alert, QStringLiteral("好"));
+        QTRY_VERIFY(!delegate.isBusy());
+        QTest::qWait(200);
+        QVERIFY(!visible<QMessageBox>(delegate.window()));
         QCOMPARE(m_server->requested, QStringList{feedPath}); // nothing downloaded
     }
 

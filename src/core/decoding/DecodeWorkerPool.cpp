@@ -63,6 +63,7 @@ DecodeWorkerPool::~DecodeWorkerPool()
 {
     shutdown();
     // Killed ones that are gone already are collected; none is waited for.
+    std::lock_guard locker(m_lock);
     for (const Slot& slot : m_slots) {
         if (slot.pid > 0)
             ::waitpid(slot.pid, nullptr, WNOHANG);
@@ -107,6 +108,7 @@ DecodeWorkerPool::Slot* DecodeWorkerPool::acquire()
     if (process && !m_closed) {
         slot->pid = process->pid;
         slot->socket = std::move(process->socket);
+        m_exits.watch(slot->pid);
         return slot;
     }
     if (!process)
@@ -137,6 +139,19 @@ void DecodeWorkerPool::release(Slot* slot, bool healthy)
     // Still a zombie until now, so its id could not have gone to another process.
     if (killed > 0)
         reap(killed);
+}
+
+void DecodeWorkerPool::collect(pid_t pid)
+{
+    std::lock_guard locker(m_lock);
+    // One the pool killed has left its slot and is collected by the killer.
+    const auto slot = std::find_if(m_slots.begin(), m_slots.end(), [pid](const Slot& slot) { return slot.pid == pid; });
+    if (slot == m_slots.end() || ::waitpid(pid, nullptr, WNOHANG) != pid)
+        return;
+    slot->pid = 0;
+    // A caller talking to it keeps the socket until it sees the end and lets the slot go.
+    if (!slot->busy)
+        slot->socket.reset();
 }
 
 std::optional<MessageChannel::Message> DecodeWorkerPool::call(const DecodeRequest& request)

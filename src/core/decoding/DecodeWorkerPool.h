@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DecodeRequest.h"
+#include "ExitWatcher.h"
 #include "MessageChannel.h"
 #include "ProcessLauncher.h"
 #include "library/Timestamp.h"
@@ -79,6 +80,8 @@ private:
     Slot* acquire();
     // Unhealthy: the decoder hung, died or broke the protocol; it is killed.
     void release(Slot* slot, bool healthy);
+    // A watched decoder ended: collected now, its slot left to start a fresh one.
+    void collect(pid_t pid);
     std::optional<MessageChannel::Message> call(const DecodeRequest& request);
     std::optional<QImage> imageCall(const DecodeRequest& request);
 
@@ -88,4 +91,6 @@ private:
     std::condition_variable m_freed;
     std::vector<Slot> m_slots;
     bool m_closed = false;
+    // Last: its thread calls collect() until it is gone.
+    ExitWatcher m_exits{[this](pid_t pid) { collect(pid); }};
 };

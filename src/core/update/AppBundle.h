@@ -10,6 +10,9 @@
 namespace AppBundle {
 
 inline constexpr char executableName[] = "Lumetta";
+// How deep folders may nest below a bundle's top: several times what the
+// packaged build needs, and far short of PATH_MAX or a thread's stack.
+inline constexpr int maxDepth = 32;
 
 // The folder the running executable belongs to: the bundle when it sits at
 // X/Contents/MacOS/, else the executable's own folder (which then is no bundle).

@@ -3,11 +3,15 @@
 #include "LinkTarget.h"
 
 #include "platform/FilePath.h"
+#include "platform/UniqueFd.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace ArchiveExtractor {
 
@@ -16,19 +20,18 @@ namespace {
 using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
-// A relative path without "." or ".." components and without empty ones.
-bool isPlainRelative(const QByteArray& path)
+// A relative path of at most `maxDepth` components, none of them ".", ".." or empty.
+bool isPlainRelative(const QByteArray& path, int maxDepth)
 {
     if (path.isEmpty() || path.startsWith('/'))
         return false;
     QByteArray trimmed = path;
     if (trimmed.endsWith('/'))
         trimmed.chop(1); // folders are stored with a trailing slash
-    for (const QByteArray& part : trimmed.split('/')) {
-        if (part.isEmpty() || part == "." || part == "..")
-            return false;
-    }
-    return true;
+    const QList<QByteArray> parts = trimmed.split('/');
+    return parts.size() <= maxDepth && std::none_of(parts.begin(), parts.end(), [](const QByteArray& part) {
+        return part.isEmpty() || part == "." || part == "..";
+    });
 }
 
 bool copyData(archive* in, archive* out, qint64& total, qint64 limit)
@@ -67,8 +70,12 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                                   | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
     archive_write_disk_set_standard_lookup(out.get());
-    if (archive_read_open_filename(in.get(), FilePath::toNative(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
+    const UniqueFd file(::open(FilePath::toNative(archivePath).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat status;
+    if (!file.isValid() || ::fstat(file.get(), &status) != 0
+        || archive_read_open_fd(in.get(), file.get(), 64 * 1024) != ARCHIVE_OK)
         return false;
+    const qint64 budget = std::min(limits.maxTotalBytes, qint64(status.st_size) * limits.maxExpansion);
 
     qsizetype count = 0;
     qint64 total = 0;
@@ -81,7 +88,7 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
             return false;
         const char* rawPath = archive_entry_pathname(entry);
         const QByteArray path = rawPath ? QByteArray(rawPath) : QByteArray();
-        if (!isPlainRelative(path) || archive_entry_hardlink(entry))
+        if (!isPlainRelative(path, limits.maxDepth) || archive_entry_hardlink(entry))
             return false;
         const mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
@@ -89,6 +96,8 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
             if (!target || !LinkTarget::staysInside(path, target))
                 return false;
         } else if (type == AE_IFREG) {
+            if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget - total)
+                return false;
             archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         } else if (type == AE_IFDIR) {
             archive_entry_set_perm(entry, 0755);
@@ -100,7 +109,7 @@ bool extract(const QString& archivePath, const QString& destination, const Limit
         archive_entry_set_gid(entry, 0);
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
             return false;
-        if (type == AE_IFREG && !copyData(in.get(), out.get(), total, limits.maxTotalBytes))
+        if (type == AE_IFREG && !copyData(in.get(), out.get(), total, budget))
             return false;
         if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
             return false;

@@ -2,6 +2,7 @@
 
 #include "AppBundle.h"
 #include "BundleSignature.h"
+#include "FolderTree.h"
 #include "UpdateConfig.h"
 
 #include "platform/FilePath.h"
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,23 +35,17 @@ bool startDetached(const QString& program, const QStringList& arguments)
     return QProcess::startDetached(program, arguments);
 }
 
-// By its bytes and without following links; errors are ignored.
-void removeTree(const QString& path)
-{
-    ::nftw(
-        FilePath::toNative(path).constData(),
-        [](const char* entry, const struct stat*, int, struct FTW*) {
-            ::remove(entry);
-            return 0;
-        },
-        16, FTW_DEPTH | FTW_PHYS);
-}
-
 bool isExecutableFile(const QString& path)
 {
     struct stat status;
     return ::lstat(FilePath::toNative(path).constData(), &status) == 0 && S_ISREG(status.st_mode)
            && ::access(FilePath::toNative(path).constData(), X_OK) == 0;
+}
+
+// Writable by this process, root included: a read-only mount refuses even root.
+bool isWritableFolder(const QString& path)
+{
+    return ::access(FilePath::toNative(path).constData(), W_OK | X_OK) == 0;
 }
 
 bool isRealFolder(const QString& path)
@@ -86,6 +80,11 @@ BundleInstaller::BundleInstaller()
       move(renameItem),
       launch(startDetached)
 {
+}
+
+bool BundleInstaller::bundleIsReadOnly() const
+{
+    return bundle && !(isWritableFolder(*bundle) && isWritableFolder(FilePath::folderOf(*bundle)));
 }
 
 std::optional<UpdateError> BundleInstaller::unpackAndVerify(const QString& archive, const QString& expectedVersion,
@@ -124,7 +123,7 @@ std::optional<UpdateError> BundleInstaller::install(const QString& archive, cons
         return UpdateError{Kind::system, QString::fromLocal8Bit(std::strerror(errno))};
     struct Cleanup {
         QString path;
-        ~Cleanup() { removeTree(path); }
+        ~Cleanup() { FolderTree::remove(path); }
     } cleanup{work};
 
     const QString name = FilePath::fileNameOf(running);
@@ -150,6 +149,6 @@ std::optional<UpdateError> BundleInstaller::install(const QString& archive, cons
         move(backup, running, nullptr);
         return UpdateError{Kind::installFailed, QStringLiteral("新版本无法启动，已恢复当前版本")};
     }
-    removeTree(backup);
+    FolderTree::remove(backup);
     return std::nullopt;
 }

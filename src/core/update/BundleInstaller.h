@@ -28,6 +28,11 @@ public:
 
     BundleInstaller();
 
+    // Whether this user cannot replace the running bundle: it or the folder
+    // holding it is not writable (installed by the system's package manager,
+    // say). False when not running from a bundle.
+    bool bundleIsReadOnly() const;
+
     // Unpacks the archive into `folder` and checks the bundle found there under
     // `bundleName`: its executable, its version text against `expectedVersion`,
     // its signature, and that it starts and names that version. Swaps nothing.

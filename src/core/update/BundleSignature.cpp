@@ -1,7 +1,9 @@
 #include "BundleSignature.h"
 
+#include "AppBundle.h"
 #include "LinkTarget.h"
 
+#include "platform/DirectoryWalk.h"
 #include "platform/FilePath.h"
 
 #include <QCryptographicHash>
@@ -11,11 +13,12 @@
 #include <openssl/pem.h>
 
 #include <algorithm>
-#include <dirent.h>
+#include <climits>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace BundleSignature {
 
@@ -23,11 +26,6 @@ namespace {
 
 constexpr qint64 maxSignatureSize = 64;
 constexpr char signatureFolder[] = "Contents/_CodeSignature";
-
-struct Walk {
-    QByteArray lines;
-    bool valid = true;
-};
 
 QByteArray modeText(mode_t mode) { return QByteArray::number(mode & 07777, 8).rightJustified(4, '0'); }
 
@@ -47,68 +45,35 @@ std::optional<QByteArray> fileDigest(int dirfd, const char* name)
     return hash.result().toHex();
 }
 
-void walk(int dirfd, const QByteArray& prefix, Walk& out)
+// A link's line, none when its target cannot be read or leads out of the bundle.
+std::optional<QByteArray> linkLine(int dirfd, const QByteArray& name, const QByteArray& path)
 {
-    DIR* dir = ::fdopendir(dirfd);
-    if (!dir) {
-        ::close(dirfd);
-        out.valid = false;
-        return;
-    }
-    std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(dirfd, name.constData(), target.data(), target.size());
+    if (length <= 0 || length >= target.size())
+        return std::nullopt;
+    target.truncate(length);
+    if (!LinkTarget::staysInside(path, target))
+        return std::nullopt;
+    return "l 0777 " + QCryptographicHash::hash(target, QCryptographicHash::Sha256).toHex() + ' ' + path + '\n';
+}
+
+// A folder on the way down: its entries in byte order and how far the listing has come.
+struct Folder {
+    QByteArray path; // in the bundle; empty for the top
     std::vector<QByteArray> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const QByteArray& name : names) {
-        const QByteArray path = prefix.isEmpty() ? name : prefix + '/' + name;
-        if (path == signaturePath)
-            continue;
-        struct stat status;
-        if (name.contains('\n') || ::fstatat(dirfd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            out.valid = false;
-            return;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            // The signature's own folder comes and goes with the signature.
-            if (path != signatureFolder)
-                out.lines += "d " + modeText(status.st_mode) + " - " + path + '\n';
-            const int child = ::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0) {
-                out.valid = false;
-                return;
-            }
-            walk(child, path, out);
-        } else if (S_ISREG(status.st_mode)) {
-            const auto digest = fileDigest(dirfd, name.constData());
-            if (!digest) {
-                out.valid = false;
-                return;
-            }
-            out.lines += "f " + modeText(status.st_mode) + ' ' + *digest + ' ' + path + '\n';
-        } else if (S_ISLNK(status.st_mode)) {
-            QByteArray target(PATH_MAX, '\0');
-            const ssize_t length = ::readlinkat(dirfd, name.constData(), target.data(), target.size());
-            if (length <= 0 || length >= target.size()) {
-                out.valid = false;
-                return;
-            }
-            target.truncate(length);
-            if (!LinkTarget::staysInside(path, target)) {
-                out.valid = false;
-                return;
-            }
-            out.lines += "l 0777 " + QCryptographicHash::hash(target, QCryptographicHash::Sha256).toHex() + ' '
-                         + path + '\n';
-        } else {
-            out.valid = false;
-        }
-        if (!out.valid)
-            return;
-    }
+    std::size_t next = 0;
+};
+
+// The walk's current folder, its names sorted.
+Folder listedFolder(DirectoryWalk& walk, const QByteArray& path)
+{
+    Folder folder{path, {}};
+    DirectoryWalk::Entry entry;
+    while (walk.next(entry))
+        folder.names.emplace_back(entry.name);
+    std::sort(folder.names.begin(), folder.names.end());
+    return folder;
 }
 
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
@@ -118,14 +83,51 @@ using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
 std::optional<QByteArray> listing(const QString& bundle)
 {
-    const int fd = ::open(FilePath::toNative(bundle).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    // Each folder's entries in byte order, a folder's contents right after it.
+    // Iterative and no deeper than a bundle can be, whatever the tree holds.
+    struct stat status;
+    DirectoryWalk walk;
+    if (::lstat(FilePath::toNative(bundle).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+        || !walk.start(FilePath::toNative(bundle)))
         return std::nullopt;
-    Walk out;
-    walk(fd, {}, out);
-    if (!out.valid)
-        return std::nullopt;
-    return out.lines;
+    QByteArray lines;
+    std::vector<Folder> folders{listedFolder(walk, {})};
+    while (!folders.empty()) {
+        Folder& folder = folders.back();
+        if (folder.next == folder.names.size()) {
+            folders.pop_back();
+            if (!walk.leave())
+                return std::nullopt;
+            continue;
+        }
+        const QByteArray name = folder.names[folder.next++];
+        const QByteArray path = folder.path.isEmpty() ? name : folder.path + '/' + name;
+        if (path == signaturePath)
+            continue;
+        if (name.contains('\n') || ::fstatat(walk.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        if (S_ISDIR(status.st_mode)) {
+            // The signature's own folder comes and goes with the signature.
+            if (path != signatureFolder)
+                lines += "d " + modeText(status.st_mode) + " - " + path + '\n';
+            if (folders.size() > std::size_t(AppBundle::maxDepth) || walk.enter(name.constData()) != 0)
+                return std::nullopt;
+            folders.push_back(listedFolder(walk, path));
+        } else if (S_ISREG(status.st_mode)) {
+            const auto digest = fileDigest(walk.fd(), name.constData());
+            if (!digest)
+                return std::nullopt;
+            lines += "f " + modeText(status.st_mode) + ' ' + *digest + ' ' + path + '\n';
+        } else if (S_ISLNK(status.st_mode)) {
+            const auto line = linkLine(walk.fd(), name, path);
+            if (!line)
+                return std::nullopt;
+            lines += *line;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return lines;
 }
 
 bool sign(const QString& bundle, const QString& privateKeyFile)

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QTemporaryFile>
+#include <QTimer>
 
 namespace {
 
@@ -60,25 +61,33 @@ QNetworkRequest UpdateService::request(const QUrl& url) const
 
 void UpdateService::checkForUpdate(const QUrl& url, std::function<void(CheckResult)> completion)
 {
-    QNetworkRequest feed = request(url);
-    feed.setTransferTimeout(feedTimeoutMs);
-    QNetworkReply* reply = m_network.get(feed);
+    QNetworkReply* reply = m_network.get(request(url));
     checkTask = reply;
+    // Why the check ended the request itself, where it did.
+    auto failure = std::make_shared<std::optional<UpdateError>>();
+    const auto end = [reply, failure](const UpdateError& error) {
+        if (failure->has_value())
+            return;
+        *failure = error;
+        reply->abort();
+    };
     // A feed is a few hundred bytes; a server that sends more is not our feed.
-    auto tooLarge = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
-        if (received > maxFeedBytes && !*tooLarge) {
-            *tooLarge = true;
-            reply->abort();
-        }
+    connect(reply, &QNetworkReply::downloadProgress, reply, [end](qint64 received, qint64) {
+        if (received > maxFeedBytes)
+            end(UpdateError{UpdateError::Kind::invalidFeed});
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, completion = std::move(completion)] {
+    // Timed here rather than by the request: Qt ends a timed-out transfer as
+    // if it had been cancelled, and a time-out must not read as one.
+    QTimer::singleShot(feedTimeoutMs, reply, [end] {
+        end(UpdateError{UpdateError::Kind::transport, QStringLiteral("请求超时。")});
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, failure, completion = std::move(completion)] {
         reply->deleteLater();
         if (checkTask == reply)
             checkTask = nullptr;
         const auto result = [&]() -> CheckResult {
-            if (*tooLarge)
-                return {std::nullopt, UpdateError{UpdateError::Kind::invalidFeed}};
+            if (failure->has_value())
+                return {std::nullopt, *failure};
             if (reply->error() == QNetworkReply::OperationCanceledError)
                 return {std::nullopt, cancelled()};
             const std::optional<int> status = httpStatus(reply);

@@ -33,7 +33,6 @@ public:
         std::optional<UpdateError> error;
     };
 
-    static constexpr int feedTimeoutMs = 20'000;
     static constexpr qint64 maxFeedBytes = 1 << 20;
     static constexpr qint64 maxArchiveBytes = qint64(2) << 30;
 
@@ -57,6 +56,8 @@ public:
     QPointer<QNetworkReply> checkTask;
     QPointer<QNetworkReply> downloadTask;
 
+    // How long the feed may take to arrive.
+    int feedTimeoutMs = 20'000;
     BundleInstaller installer;
     // Main thread: the new build runs, this one should end now.
     std::function<void()> onRelaunched;

@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -132,6 +133,21 @@ private slots:
         QCOMPARE(decoders.properties(hanging), std::nullopt);
         QVERIFY(decoders.thumbnail(m_photo, 100, 1));
         // Killed ones are collected: one decoder left, none spinning.
+        QCOMPARE(DecoderFixtures::childrenOf(::getpid()).size(), 1);
+    }
+
+    // A decoder killed from outside is collected as it dies, not left a
+    // zombie until the next call; that call gets a fresh decoder.
+    void killedDecoderIsCollectedAtOnce()
+    {
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
+        decoders.startAll();
+        const QList<pid_t> children = DecoderFixtures::childrenOf(::getpid());
+        QCOMPARE(children.size(), 1);
+        QCOMPARE(::kill(children.first(), SIGKILL), 0);
+        // Reaped, its /proc entry goes; a zombie keeps it.
+        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(children.first())));
+        QVERIFY(decoders.thumbnail(m_photo, 100, 1));
         QCOMPARE(DecoderFixtures::childrenOf(::getpid()).size(), 1);
     }
 

@@ -3,6 +3,7 @@
 #include "update/BundleInstaller.h"
 #include "update/BundleSignature.h"
 
+#include "TestSupport.h"
 #include "UpdateSupport.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ enum class Spoil {
     absoluteEntry,
     linkOutOfBundle,
     zipBomb,
+    deepTree,
     versionWithTrailingSpace,
     changedAfterSigning,
     extraFileAfterSigning,
@@ -84,6 +86,8 @@ class TestBundleInstaller : public QObject {
             entries.append(Entry{"Lumetta.app/Contents/Resources/passwd", {}, AE_IFLNK, 0777, "../../../../../../../etc/passwd"});
         if (spoil == Spoil::zipBomb)
             entries.append(Entry{"Lumetta.app/Contents/Resources/zeros", {}, AE_IFREG, 0644, {}, qint64(64) << 20});
+        if (spoil == Spoil::deepTree)
+            entries.append(Entry{"Lumetta.app/Contents/Resources/" + QByteArray("d/").repeated(3000) + "leaf", "x"});
         const QString zip = folder + QStringLiteral("/update.zip");
         writeZip(zip, entries);
         QDir(staging).removeRecursively();
@@ -132,6 +136,7 @@ private slots:
         QTest::newRow("absolute entry") << Spoil::absoluteEntry << unzip;
         QTest::newRow("link out of the bundle") << Spoil::linkOutOfBundle << unzip;
         QTest::newRow("zip bomb") << Spoil::zipBomb << unzip;
+        QTest::newRow("folders nested past PATH_MAX") << Spoil::deepTree << unzip;
         QTest::newRow("version with a trailing space")
             << Spoil::versionWithTrailingSpace
             << UpdateError{Kind::verificationFailed, QStringLiteral("包内版本 2.0.0  与清单版本 2.0.0 不一致")};
@@ -157,6 +162,35 @@ private slots:
         QCOMPARE(*BundleSignature::listing(s.running), before);
         QCOMPARE(leftovers(s.running), QStringList{QStringLiteral("Lumetta.app")});
         QVERIFY(!QFile::exists(s.folder->path() + QStringLiteral("/escaped")));
+    }
+
+    // The replaced build is removed however deep its folders nest, past PATH_MAX too.
+    void replacedBundleGoesAtAnyDepth()
+    {
+        Setup s = setup();
+        QVERIFY(TestSupport::makeDeepTree(FilePath::toNative(s.running + QStringLiteral("/Contents/Resources/deep")), 3000, "leaf"));
+        const QString zip = archive(s.folder->path(), Spoil::none);
+        QCOMPARE(outcome(s.installer.install(zip, QStringLiteral("2.0.0"))), outcome(std::nullopt));
+        QTRY_VERIFY(QFile::exists(s.folder->path() + QStringLiteral("/apps/launched")));
+        const QStringList left = leftovers(s.running);
+        TestSupport::removeTree(s.folder->path());
+        QCOMPARE(left, (QStringList{QStringLiteral("Lumetta.app"), QStringLiteral("launched")}));
+    }
+
+    // The bundle of a system package belongs to root: another user cannot replace it.
+    void bundleOfAnotherUserIsReadOnly()
+    {
+        QVERIFY(!BundleInstaller().bundleIsReadOnly()); // not running from a bundle
+        Setup s = setup();
+        QVERIFY(!s.installer.bundleIsReadOnly());
+        if (::geteuid() != 0)
+            QSKIP("needs root to own the bundle as another user");
+        QVERIFY(QFile::setPermissions(s.folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                            | QFile::ReadOther | QFile::ExeOther));
+        const std::optional<bool> readOnly = TestSupport::asUnprivilegedUser([&s] { return s.installer.bundleIsReadOnly(); });
+        if (!readOnly)
+            QSKIP("root's privileges cannot be dropped here");
+        QVERIFY(*readOnly);
     }
 
     void failedSecondMoveRestoresTheRunningBundle()
@@ -253,6 +287,66 @@ private slots:
         QCOMPARE(status.st_mode & 07777, mode_t(0755));
         QCOMPARE(::stat(QFile::encodeName(folder.path() + QStringLiteral("/out/a/data")).constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777 & ~mode_t(0022), mode_t(0644));
+    }
+
+    // Folders nested deeper than a bundle's are refused before any signature
+    // check walks them; a tree past PATH_MAX does not exhaust the stack.
+    void signatureRefusesTreesDeeperThanABundle_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("listed");
+        // Contents/Resources/deep is the third level below the bundle's top.
+        QTest::newRow("as deep as a bundle may be") << AppBundle::maxDepth - 3 << true;
+        QTest::newRow("one level deeper") << AppBundle::maxDepth - 2 << false;
+        QTest::newRow("past PATH_MAX") << 20000 << false;
+    }
+
+    void signatureRefusesTreesDeeperThanABundle()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, listed);
+        QTemporaryDir folder;
+        const QString bundle = folder.path() + QStringLiteral("/Lumetta.app");
+        QVERIFY(makeBundle(bundle, QStringLiteral("1.0.0")));
+        QVERIFY(TestSupport::makeDeepTree(FilePath::toNative(bundle + QStringLiteral("/Contents/Resources/deep")), depth, "leaf"));
+        const bool signedIt = BundleSignature::sign(bundle, m_key.privateKeyFile);
+        const bool verified = BundleSignature::verify(bundle, m_key.publicKey);
+        const bool wasListed = BundleSignature::listing(bundle).has_value();
+        TestSupport::removeTree(folder.path());
+        QCOMPARE(wasListed, listed);
+        QCOMPARE(signedIt, listed);
+        QCOMPARE(verified, listed);
+    }
+
+    // Unpacked bytes may be at most 20 times the archive's own: a bomb is
+    // refused at the entry that passes that, whether its size is declared up
+    // front (nothing of it is written) or only after its data, in a streamed
+    // archive (writing stops at the budget).
+    void zipBombsStopAtTheBudget_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("declared size") << false;
+        QTest::newRow("streamed, size after the data") << true;
+    }
+
+    void zipBombsStopAtTheBudget()
+    {
+        QFETCH(bool, streamed);
+        QTemporaryDir folder;
+        const QString zip = folder.path() + QStringLiteral("/bomb.zip");
+        QVERIFY(writeZip(zip, {Entry{"a/", {}, AE_IFDIR, 0755}, Entry{"a/first", "1"},
+                               Entry{"a/zeros", {}, AE_IFREG, 0644, {}, qint64(64) << 20}, Entry{"a/after", "2"}}));
+        if (streamed)
+            QVERIFY(dropCentralDirectory(zip));
+        const QString out = folder.path() + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(!ArchiveExtractor::extract(zip, out));
+        const qint64 budget = QFileInfo(zip).size() * ArchiveExtractor::Limits().maxExpansion;
+        const qint64 written = bytesUnder(out);
+        QVERIFY2(written <= budget, qPrintable(QStringLiteral("%1 bytes written, budget %2").arg(written).arg(budget)));
+        if (!streamed)
+            QCOMPARE(written, qint64(1));
+        QVERIFY(!QFile::exists(out + QStringLiteral("/a/after")));
     }
 
     void refusesTooManyEntriesAndRepeats()

@@ -118,9 +118,21 @@ private slots:
         QVERIFY(server.requested.isEmpty()); // the feed was never asked for
     }
 
-    void aCancelledCheckSaysSo()
+    // A check the user cancels says so; one that times out says that instead.
+    void anUnansweredCheckSaysWhyItEnded_data()
     {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<UpdateError>("error");
+        QTest::newRow("cancelled") << true << UpdateError{Kind::cancelled, QStringLiteral("已取消")};
+        QTest::newRow("timed out") << false << UpdateError{Kind::transport, QStringLiteral("请求超时。")};
+    }
+
+    void anUnansweredCheckSaysWhyItEnded()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(UpdateError, error);
         UpdateService service;
+        service.feedTimeoutMs = 300;
         std::optional<UpdateService::CheckResult> result;
         // A listener that never answers keeps the request in flight.
         QTcpServer silent;
@@ -128,9 +140,11 @@ private slots:
         service.checkForUpdate(QUrl(QStringLiteral("https://localhost:%1/updates/latest.json").arg(silent.serverPort())),
                                [&result](UpdateService::CheckResult r) { result = r; });
         QVERIFY(service.checkTask);
-        service.checkTask->abort();
+        if (cancel)
+            service.checkTask->abort();
         QTRY_VERIFY(result);
-        QCOMPARE(outcome(result->error), outcome(UpdateError{Kind::cancelled, QStringLiteral("已取消")}));
+        QCOMPARE(outcome(result->error), outcome(error));
+        QVERIFY(!service.checkTask);
     }
 
     void downloadsAndVerifiesTheArchive()
