@@ -558,8 +558,9 @@ private slots:
             listen(store);
             readAhead(store, {cleared});
             QCOMPARE(store.rating(cleared), 3);
-            store.setRating(0, {cleared});
+            // The new sidecar first: removing the other one frees room on a full card.
             store.setRating(4, {rated});
+            store.setRating(0, {cleared});
             store.waitForWrites();
             QVERIFY(toldOfTheCard());
         }
