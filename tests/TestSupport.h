@@ -7,8 +7,8 @@
 #include <QString>
 #include <QtTest>
 
-#include "platform/DirectoryWalk.h"
 #include "platform/FilePath.h"
+#include "platform/FolderTree.h"
 
 #include <cerrno>
 #include <functional>
@@ -165,32 +165,7 @@ inline bool makeDeepTree(const QByteArray& top, int depth, const char* leaf)
 
 // Removes a folder tree by its bytes, at any depth. QDir cannot reach names
 // that are not UTF-8; call this before such a QTemporaryDir goes out of scope.
-inline void removeTree(const QString& path)
-{
-    DirectoryWalk walk;
-    if (!walk.start(FilePath::toNative(path)))
-        return;
-    DirectoryWalk::Entry entry;
-    while (!walk.atEnd()) {
-        if (walk.next(entry)) {
-            // A folder is entered; anything else, links to folders included, is unlinked.
-            if (::unlinkat(walk.fd(), entry.name, 0) != 0 && (errno == EISDIR || errno == EPERM))
-                walk.enter(entry.name);
-            continue;
-        }
-        // The current folder is empty now: leave it and remove it from its parent.
-        if (walk.depth() == 1) {
-            walk.leave();
-            ::rmdir(FilePath::toNative(path).constData());
-            break;
-        }
-        // Its name lives in the parent's listing, which stays until the parent is left.
-        const char* name = walk.currentName();
-        if (!walk.leave())
-            return;
-        ::unlinkat(walk.fd(), name, AT_REMOVEDIR);
-    }
-}
+inline void removeTree(const QString& path) { FolderTree::remove(path); }
 
 } // namespace TestSupport
 

@@ -2,7 +2,7 @@
 
 #include "AppBundle.h"
 #include "BundleSignature.h"
-#include "FolderTree.h"
+#include "platform/FolderTree.h"
 #include "UpdateConfig.h"
 
 #include "platform/FilePath.h"

@@ -1,7 +1,7 @@
 #include "FolderTree.h"
 
-#include "platform/DirectoryWalk.h"
-#include "platform/FilePath.h"
+#include "DirectoryWalk.h"
+#include "FilePath.h"
 
 #include <cerrno>
 #include <fcntl.h>
