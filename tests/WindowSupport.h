@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QObject>
 #include <QUrl>
 #include <QWidget>
@@ -30,6 +33,13 @@ inline void clickButton(QMessageBox* box, const QString& text)
         }
     }
     QFAIL("no such button");
+}
+
+// Picks `folder` in an open panel and opens it.
+inline void choose(QFileDialog* chooser, const QString& folder)
+{
+    chooser->selectFile(folder);
+    chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
 }
 
 } // namespace WindowSupport

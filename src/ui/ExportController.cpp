@@ -153,10 +153,16 @@ void ExportController::finish(const ExportResult& result, bool cancelled)
     report->setEscapeButton(done);
     report->setWindowModality(Qt::WindowModal);
     report->setAttribute(Qt::WA_DeleteOnClose);
-    connect(report, &QMessageBox::finished, report, [report, reveal, destination = result.destination] {
-        if (report->clickedButton() == reveal)
-            FileManager::revealFiles({destination});
-    });
+    connect(report, &QMessageBox::finished, report,
+            [report, reveal, window = QPointer<QWidget>(m_window), destination = result.destination] {
+                if (report->clickedButton() != reveal)
+                    return;
+                FileManager::revealFiles({destination}, [window, destination] {
+                    if (window)
+                        Alert::show(window, QMessageBox::Warning, Strings::Reveal::failedTitle(),
+                                    Strings::Reveal::failedInfo(destination));
+                });
+            });
     report->open();
 }
 

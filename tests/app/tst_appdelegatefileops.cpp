@@ -26,18 +26,13 @@
 
 using TestSupport::writeFile;
 
+using WindowSupport::choose;
 using WindowSupport::clickButton;
 using WindowSupport::visible;
 
 namespace {
 
 QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
-
-void choose(QFileDialog* chooser, const QString& folder)
-{
-    chooser->selectFile(folder);
-    chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
-}
 
 QStringList entries(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 

@@ -13,7 +13,7 @@
 
 // "在 Finder 中显示" (Ctrl+R) on a desktop without a file manager on D-Bus and
 // without xdg-open: the folder goes to the desktop's handler, and when there
-// is none the user is told.
+// is none the user is told, from the window and from an export's report.
 class AppDelegateRevealTest : public QObject {
     Q_OBJECT
 
@@ -57,6 +57,29 @@ private slots:
         QCOMPARE(alert->informativeText(), QStringLiteral("没有文件管理器响应，也没有可以打开文件夹的程序。它位于：\n")
                                                + m_folder + QStringLiteral("/a.jpg"));
         WindowSupport::clickButton(alert, QStringLiteral("好"));
+    }
+
+    void revealingAnExportWithNothingToOpenFoldersIsTold()
+    {
+        const QString destination = m_root.path() + QStringLiteral("/Picks");
+        QVERIFY(QDir().mkpath(destination));
+        AppDelegate delegate;
+        open(delegate);
+        QTest::keyClick(delegate.window()->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+        QMessageBox* sheet = nullptr;
+        QTRY_VERIFY((sheet = WindowSupport::visible<QMessageBox>(delegate.window())));
+        WindowSupport::clickButton(sheet, QStringLiteral("选择导出位置…"));
+        QFileDialog* chooser = nullptr;
+        QTRY_VERIFY((chooser = WindowSupport::visible<QFileDialog>(delegate.window())));
+        WindowSupport::choose(chooser, destination);
+        QTRY_VERIFY((sheet = WindowSupport::visible<QMessageBox>(delegate.window()))
+                    && sheet->text() == QStringLiteral("导出完成"));
+        WindowSupport::clickButton(sheet, QStringLiteral("在 Finder 中显示"));
+        QTRY_VERIFY((sheet = WindowSupport::visible<QMessageBox>(delegate.window()))
+                    && sheet->text() == QStringLiteral("无法在文件管理器中显示"));
+        QCOMPARE(sheet->informativeText(),
+                 QStringLiteral("没有文件管理器响应，也没有可以打开文件夹的程序。它位于：\n") + destination);
+        WindowSupport::clickButton(sheet, QStringLiteral("好"));
     }
 
     void aHandlerThatOpensTheFolderRaisesNoAlert()
