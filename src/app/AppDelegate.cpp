@@ -2,7 +2,10 @@
 
 #include "Alert.h"
 #include "MainWindow.h"
+#include "compare/CompareController.h"
 #include "grid/GridCollectionView.h"
+#include "grid/ImageCell.h"
+#include "inspector/InspectorController.h"
 
 #include "platform/FilePath.h"
 #include "platform/FileStatus.h"
@@ -19,6 +22,7 @@ AppDelegate::AppDelegate()
     m_sidecarRatingsRefresh.setSingleShot(true);
     m_sidecarRatingsRefresh.setInterval(100);
     connect(&m_sidecarRatingsRefresh, &QTimer::timeout, this, [this] { showSidecarRatings(); });
+    connect(&m_context, &BrowsingContext::ratingsChanged, this, &AppDelegate::showRatings);
     m_sidecarRetry.setSingleShot(true);
     m_sidecarRetry.setInterval(30000);
     connect(&m_sidecarRetry, &QTimer::timeout, this, [this] { ratingStore().retrySidecars(); });
@@ -80,6 +84,25 @@ void AppDelegate::showSidecarRatings()
         refreshAfterChange(selectedURLs(), false); // the user may be looking elsewhere
     else if (m_collectionView)
         m_collectionView->reloadData();
+}
+
+void AppDelegate::showRatings(const QList<QString>& urls)
+{
+    const QSet<QString> changed(urls.begin(), urls.end());
+    if (m_collectionView) {
+        const QHash<GridIndexPath, ImageCell*>& cells = m_collectionView->visibleCells();
+        for (auto cell = cells.constBegin(); cell != cells.constEnd(); ++cell) {
+            const std::optional<qsizetype> flat = m_indexMap.flatIndex(cell.key());
+            if (flat && changed.contains(visibleItems()[*flat].url))
+                cell.value()->view().setRating(ratingStore().rating(visibleItems()[*flat].url));
+        }
+    }
+    if (m_compareController)
+        m_compareController->refreshLabels();
+    if (m_inspectorController)
+        for (const QString& url : urls)
+            m_inspectorController->showRating(url, ratingStore().rating(url));
+    validateCommands(); // undo and redo follow the history
 }
 
 void AppDelegate::tellRatingsNotSaved()
@@ -150,14 +173,14 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 void AppDelegate::applicationDidBecomeActive()
 {
     const bool byDay = m_sortKey == SortKey::date || m_sortKey == SortKey::captureDate;
-    if (!m_uiReady || !byDay || m_visibleItems.isEmpty())
+    if (!m_uiReady || !byDay || m_context.visibleItems().isEmpty())
         return;
     const QDateTime now = clock();
     const QDate today = now.date();
     if (m_groupsComputedDay == today)
         return;
     // Re-title "今天" and "昨天" only; items, selection and footer stay.
-    m_groups = DateGrouper::group(m_visibleItems, true, QTimeZone::systemTimeZone(), now);
+    m_groups = DateGrouper::group(m_context.visibleItems(), true, QTimeZone::systemTimeZone(), now);
     m_indexMap = GridIndexMap{m_groups};
     m_groupsComputedDay = today;
     reloadGrid();

@@ -5,6 +5,7 @@
 #include "grid/GridDataSource.h"
 
 #include "folders/DirectoryWatcher.h"
+#include "library/BrowsingContext.h"
 #include "library/DateGrouper.h"
 #include "library/GridIndexMap.h"
 #include "library/ImageItem.h"
@@ -159,7 +160,9 @@ public:
     // State, read by the views, the menus and the tests.
     QWidget* window() const;
     const QList<ImageItem>& items() const { return m_items; }
-    const QList<ImageItem>& visibleItems() const { return m_visibleItems; }
+    const QList<ImageItem>& visibleItems() const { return m_context.visibleItems(); }
+    // What is browsed, for what listens to its changes.
+    const BrowsingContext& context() const { return m_context; }
     const QList<DateGrouper::Group>& groups() const { return m_groups; }
     const GridIndexMap& indexMap() const { return m_indexMap; }
     const std::optional<QString>& currentDirectory() const { return m_currentDirectory; }
@@ -271,6 +274,8 @@ private:
     void showSidecarRatings();
     void tellRatingsNotSaved();
     void tellSidecarProblems(const QList<SidecarWriter::Problem>& problems);
+    // The cells, captions and rows that show these images' ratings repaint them.
+    void showRatings(const QList<QString>& urls);
 
     // Shows `url` with its rating in the information panel, when the panel is open.
     void updateInspector(const std::optional<QString>& url);
@@ -318,7 +323,7 @@ private:
     QString m_pendingSearch;
     std::optional<QString> m_scanError;
     std::optional<QString> m_scanErrorFolder;
-    QList<ImageItem> m_visibleItems;
+    BrowsingContext m_context;
     QList<DateGrouper::Group> m_groups;
     GridIndexMap m_indexMap;
     std::optional<QDate> m_groupsComputedDay;

@@ -38,7 +38,7 @@ void AppDelegate::configureCell(ImageCell& cell, const GridIndexPath& path)
     const std::optional<qsizetype> flat = m_indexMap.flatIndex(path);
     if (!flat)
         return;
-    const ImageItem& item = m_visibleItems[*flat];
+    const ImageItem& item = m_context.visibleItems()[*flat];
     cell.configure(item, currentBucket(), ratingStore().rating(item.url));
 }
 
@@ -48,7 +48,7 @@ void AppDelegate::prefetch(const QList<GridIndexPath>& paths)
     ThumbnailProvider& provider = ThumbnailProvider::shared();
     for (const GridIndexPath& path : paths) {
         if (const std::optional<qsizetype> flat = m_indexMap.flatIndex(path)) {
-            const ImageItem& item = m_visibleItems[*flat];
+            const ImageItem& item = m_context.visibleItems()[*flat];
             provider.requestThumbnail(item.url, bucket, ImageCell::stamp(item), [](const QImage&) {},
                                       ThumbnailProvider::Priority::prefetch);
         }
@@ -57,7 +57,7 @@ void AppDelegate::prefetch(const QList<GridIndexPath>& paths)
 
 QMimeData* AppDelegate::dragData(const QList<GridIndexPath>& paths)
 {
-    if (m_visibleItems.isEmpty())
+    if (m_context.visibleItems().isEmpty())
         return nullptr;
     QList<qsizetype> flats;
     for (const GridIndexPath& path : paths) {
@@ -69,7 +69,7 @@ QMimeData* AppDelegate::dragData(const QList<GridIndexPath>& paths)
     std::sort(flats.begin(), flats.end());
     QList<QString> files;
     for (const qsizetype flat : flats)
-        files.append(m_visibleItems[flat].url);
+        files.append(m_context.visibleItems()[flat].url);
     return Pasteboard::fileURLData(files, false);
 }
 

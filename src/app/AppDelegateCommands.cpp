@@ -77,7 +77,7 @@ void AppDelegate::validateCommands()
     if (!m_actions)
         return;
     const bool busy = isBusy();
-    const bool hasItems = !m_visibleItems.isEmpty();
+    const bool hasItems = !m_context.visibleItems().isEmpty();
     const bool hasSelection = selectedCount() > 0;
     m_actions->openFolder->setEnabled(!busy);
     m_actions->reveal->setEnabled(hasItems && !busy);

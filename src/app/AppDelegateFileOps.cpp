@@ -38,7 +38,7 @@ void AppDelegate::exportSelection()
         return;
     const QList<ImageItem> selected = selectedItems();
     const bool selectionOnly = !selected.isEmpty();
-    const QList<ImageItem>& sources = selectionOnly ? selected : m_visibleItems;
+    const QList<ImageItem>& sources = selectionOnly ? selected : m_context.visibleItems();
     if (sources.isEmpty())
         return;
     exportController().beginExport(sources, selectionOnly, m_window, m_currentDirectory.value_or(QString()));

@@ -7,7 +7,7 @@ QSet<QString> AppDelegate::selectedURLs() const
 {
     QSet<QString> urls;
     for (const qsizetype flat : selectedFlatIndexes())
-        urls.insert(m_visibleItems[flat].url);
+        urls.insert(m_context.visibleItems()[flat].url);
     return urls;
 }
 

@@ -73,8 +73,8 @@ std::optional<QString> AppDelegate::inspectorTargetURL() const
 {
     if (const QList<ImageItem> selected = selectedItems(); !selected.isEmpty())
         return selected.first().url;
-    if (!m_visibleItems.isEmpty())
-        return m_visibleItems.first().url;
+    if (!m_context.visibleItems().isEmpty())
+        return m_context.visibleItems().first().url;
     return std::nullopt;
 }
 

@@ -215,7 +215,7 @@ void AppDelegate::reapplySelection(const QSet<QString>& urls)
     for (qsizetype section = 0; section < m_indexMap.groups.size(); ++section) {
         const DateGrouper::Group& group = m_indexMap.groups[section];
         for (qsizetype item = 0; item < group.count; ++item) {
-            if (urls.contains(m_visibleItems[group.startingIndex + item].url))
+            if (urls.contains(m_context.visibleItems()[group.startingIndex + item].url))
                 paths.append({section, item});
         }
     }

@@ -42,12 +42,12 @@ void AppDelegate::togglePreview(std::optional<GridIndexPath> clickedIndexPath)
         return;
     }
     const QList<ImageItem> selected = selectedItems();
-    const QList<ImageItem>& shown = selected.isEmpty() ? m_visibleItems : selected;
+    const QList<ImageItem>& shown = selected.isEmpty() ? m_context.visibleItems() : selected;
     qsizetype start = 0;
     if (clickedIndexPath) {
         const std::optional<qsizetype> flat = m_indexMap.flatIndex(*clickedIndexPath);
-        if (flat && *flat < m_visibleItems.size()) {
-            const QString& clicked = m_visibleItems[*flat].url;
+        if (flat && *flat < m_context.visibleItems().size()) {
+            const QString& clicked = m_context.visibleItems()[*flat].url;
             const auto found = std::find_if(shown.begin(), shown.end(),
                                             [&clicked](const ImageItem& item) { return item.url == clicked; });
             if (found != shown.end())

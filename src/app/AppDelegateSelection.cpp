@@ -7,10 +7,13 @@
 #include "Strings.h"
 #include "compare/CompareController.h"
 #include "grid/GridCollectionView.h"
+#include "library/LibrarySearch.h"
 
 #include "platform/FileManager.h"
 #include "platform/Pasteboard.h"
 #include "ratings/RatingStore.h"
+
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -39,7 +42,7 @@ QList<ImageItem> AppDelegate::selectedItems() const
 {
     QList<ImageItem> items;
     for (const qsizetype flat : selectedFlatIndexes())
-        items.append(m_visibleItems[flat]);
+        items.append(m_context.visibleItems()[flat]);
     return items;
 }
 
@@ -144,14 +147,12 @@ void AppDelegate::applyRating(int rating, const QList<QString>& urls)
         change.before.insert(url, ratingStore().rating(url));
     m_ratingHistory.record(std::move(change));
     setRatings({{rating, urls}});
-    updateInspector(urls.first());
 }
 
 void AppDelegate::undoRating()
 {
     if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeUndo()) {
         setRatings(change->filesByEarlierRating());
-        updateInspector(change->files().value(0));
     }
 }
 
@@ -159,22 +160,30 @@ void AppDelegate::redoRating()
 {
     if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeRedo()) {
         setRatings({{change->after, change->files()}});
-        updateInspector(change->files().value(0));
     }
 }
 
 void AppDelegate::setRatings(const QHash<int, QList<QString>>& filesByRating)
 {
-    for (auto it = filesByRating.begin(); it != filesByRating.end(); ++it)
+    QList<QString> changed;
+    for (auto it = filesByRating.begin(); it != filesByRating.end(); ++it) {
         ratingStore().setRating(it.key(), it.value());
-    // Items may join or leave the grid (only-rated, rating searches); the
-    // selection follows its files, never the positions they used to have.
-    const QSet<QString> selection = selectedURLs();
-    rebuildVisibleItems();
-    reloadGrid();
-    selectIndexPaths({});
-    reapplySelection(selection);
-    updateFooter();
-    if (m_compareController)
-        m_compareController->refreshLabels(); // a rating from the grid or an undo shows there too
+        changed += it.value();
+    }
+    if (m_onlyRated || LibrarySearch(m_searchQuery).dependsOnRatings()) {
+        // Items may join or leave the grid: the visible items are recomputed
+        // once, and the selection follows its files, never the positions they
+        // used to have; the grid stays where it was scrolled to.
+        const QSet<QString> selection = selectedURLs();
+        const int scrolled = m_collectionView ? m_collectionView->verticalScrollBar()->value() : 0;
+        rebuildVisibleItems();
+        reloadGrid();
+        selectIndexPaths({});
+        reapplySelection(selection);
+        if (m_collectionView)
+            m_collectionView->verticalScrollBar()->setValue(scrolled);
+        updateFooter();
+    }
+    // Whatever shows these ratings repaints them; nothing else changes.
+    m_context.noteRatingsChanged(changed);
 }

@@ -21,7 +21,7 @@ QString AppDelegate::footerText() const
                                                  : QString();
         text = QStringLiteral("无法读取 ") + folder + QStringLiteral("：") + *m_scanError;
     } else if (!m_items.isEmpty() && m_activeFilter) {
-        text = Strings::Footer::filtered(m_items.size(), *m_activeFilter, m_visibleItems.size());
+        text = Strings::Footer::filtered(m_items.size(), *m_activeFilter, m_context.visibleItems().size());
     } else if (!m_items.isEmpty()) {
         text = QStringLiteral("共 ") + QString::number(m_items.size()) + QStringLiteral(" 张图片");
     } else {
@@ -59,13 +59,13 @@ void AppDelegate::updateFooter()
     if (m_footerLabel)
         m_footerLabel->setText(footerText());
     if (m_emptyLabel) {
-        const bool showing = !m_items.isEmpty() && !m_visibleItems.isEmpty();
+        const bool showing = !m_items.isEmpty() && !m_context.visibleItems().isEmpty();
         if (!showing)
             m_emptyLabel->setText(emptyStateText());
         m_emptyLabel->setVisible(!showing);
     }
     if (m_exportButton)
-        m_exportButton->setEnabled(!m_visibleItems.isEmpty() && !isBusy());
+        m_exportButton->setEnabled(!m_context.visibleItems().isEmpty() && !isBusy());
     // Everything the commands' states read changes through here: loads, selection, jobs, filters.
     validateCommands();
 }

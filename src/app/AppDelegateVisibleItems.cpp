@@ -28,13 +28,13 @@ void AppDelegate::rebuildVisibleItems()
         const LibrarySearch search(m_searchQuery);
         visible.removeIf([&](const ImageItem& item) { return !search.matches(item, rating); });
     }
-    m_visibleItems = std::move(visible);
     const bool byDay = m_sortKey == SortKey::date || m_sortKey == SortKey::captureDate;
     const QDateTime now = clock();
-    m_groups = DateGrouper::group(m_visibleItems, byDay, QTimeZone::systemTimeZone(), now);
+    m_groups = DateGrouper::group(visible, byDay, QTimeZone::systemTimeZone(), now);
     m_indexMap = GridIndexMap{m_groups};
     m_groupsComputedDay = now.date();
     selectionNavigator = SelectionNavigator();
+    m_context.setVisibleItems(std::move(visible));
 }
 
 void AppDelegate::resolveActiveFilter()

@@ -1,4 +1,7 @@
 #include "AppDelegate.h"
+#include "library/BrowsingContext.h"
+#include "grid/ImageCell.h"
+#include "inspector/InspectorController.h"
 
 #include "MainMenuBar.h"
 #include "grid/GridCollectionView.h"
@@ -27,6 +30,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -130,6 +134,48 @@ private slots:
     }
 
     void cleanup() { m_delegate.reset(); }
+
+    // A rating that no filter depends on repaints what shows it and nothing
+    // else: no rebuild, no re-read of the file, and the selection keeps its
+    // anchor, so Shift+arrow goes on from where it started.
+    void aRatingChangesOnlyTheRatings()
+    {
+        AppDelegate& delegate = open();
+        clickItem(delegate, 10);
+        key(delegate, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(selectedName(delegate), QStringLiteral("n010.jpg,n011.png"));
+        key(delegate, Qt::Key_I, Qt::ControlModifier);
+        InspectorController* inspector = &delegate.inspectorController();
+        QTRY_VERIFY(inspector->textView() && inspector->textView()->toPlainText().endsWith(QStringLiteral("评分：未评分")));
+        const quint64 reads = inspector->generation();
+
+        QSignalSpy ratings(&delegate.context(), &BrowsingContext::ratingsChanged);
+        QSignalSpy visible(&delegate.context(), &BrowsingContext::visibleItemsChanged);
+        key(delegate, Qt::Key_4);
+        QCOMPARE(ratings.size(), 1);
+        const QStringList rated = ratings.first().first().toStringList();
+        QCOMPARE(QSet<QString>(rated.begin(), rated.end()),
+                 QSet<QString>({m_folder + QStringLiteral("/n010.jpg"), m_folder + QStringLiteral("/n011.png")}));
+        QCOMPARE(visible.size(), 0);
+        const GridIndexPath path = *delegate.indexMap().indexPath(10);
+        QCOMPARE(delegate.collectionView()->visibleCell(path)->view().rating(), 4);
+        QVERIFY(inspector->textView()->toPlainText().endsWith(QStringLiteral("评分：4 星")));
+        QCOMPARE(inspector->generation(), reads);
+        key(delegate, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(selectedName(delegate), QStringLiteral("n010.jpg,n011.png,n012.jpg"));
+
+        // Shown only when rated: a cleared image leaves the grid, in one rebuild.
+        key(delegate, Qt::Key_I, Qt::ControlModifier);
+        for (QAction* action : delegate.window()->findChildren<QAction*>())
+            if (action->text() == QStringLiteral("仅显示已评分"))
+                action->trigger();
+        QCOMPARE(delegate.visibleItems().size(), 2);
+        clickItem(delegate, 0);
+        visible.clear();
+        key(delegate, Qt::Key_0);
+        QCOMPARE(visible.size(), 1);
+        QCOMPARE(delegate.visibleItems().size(), 1);
+    }
 
     void toolbarControlsLeaveTheKeysToTheGrid_data()
     {

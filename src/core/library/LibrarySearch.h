@@ -17,6 +17,8 @@ public:
     explicit LibrarySearch(const QString& query);
 
     bool isEmpty() const { return m_textTokens.isEmpty() && m_ratings.isEmpty(); }
+    // Whether a change of rating can change what matches.
+    bool dependsOnRatings() const { return !m_ratings.isEmpty(); }
     bool matches(const ImageItem& item, const RatingLookup& rating) const;
 
     static bool matches(const ImageItem& item, const QString& query, const RatingLookup& rating);

@@ -71,6 +71,7 @@ void GridCollectionView::reloadData()
     updateScrollBars();
     layoutVisibleCells();
     viewport()->update();
+    emit reloaded();
 }
 
 int GridCollectionView::scrollOffset() const { return verticalScrollBar()->value(); }

@@ -63,8 +63,15 @@ public:
     std::optional<GridIndexPath> indexPathAt(QPoint viewportPoint) const;
     QRect visualRect(const GridIndexPath& path) const; // viewport coordinates
     ImageCell* visibleCell(const GridIndexPath& path) const;
+
+    // The cells on screen now, by their item.
+    const QHash<GridIndexPath, ImageCell*>& visibleCells() const { return m_visibleCells; }
     QList<GridIndexPath> visibleIndexPaths() const; // grid order
     const GridFlowLayout& flowLayout() const { return m_layout; }
+
+signals:
+    // Every cell was made again from the data source.
+    void reloaded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

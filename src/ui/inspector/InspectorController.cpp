@@ -65,34 +65,66 @@ void InspectorController::hidePanel()
 
 bool InspectorController::isPanelVisible() const { return m_panel && m_panel->isVisible(); }
 
-QString InspectorController::text(const QString& url, int rating)
+namespace {
+
+QString fieldLines(const QString& url)
 {
     QStringList lines;
     for (const ImageMetadataReader::Field& field : ImageMetadataReader::read(url))
         lines.append(field.label + QStringLiteral("：") + field.value);
-    lines.append(QStringLiteral("评分：")
-                 + (rating != 0 ? QString::number(rating) + QStringLiteral(" 星") : QStringLiteral("未评分")));
     return lines.join(QLatin1Char('\n'));
 }
+
+QString ratingLine(int rating)
+{
+    return QStringLiteral("评分：") + (rating != 0 ? QString::number(rating) + QStringLiteral(" 星") : QStringLiteral("未评分"));
+}
+
+QString joined(const QString& fields, int rating)
+{
+    return fields.isEmpty() ? ratingLine(rating) : fields + QLatin1Char('\n') + ratingLine(rating);
+}
+
+} // namespace
+
+QString InspectorController::text(const QString& url, int rating) { return joined(fieldLines(url), rating); }
 
 void InspectorController::update(const std::optional<QString>& url, int rating)
 {
     if (!isPanelVisible())
         return;
     const quint64 generation = ++m_generation;
+    m_url = url;
+    m_rating = rating;
+    m_fields.reset();
     m_panel->setWindowTitle(url ? titleOf(*url) : untitled);
     if (!url) {
         m_textView->setPlainText(QStringLiteral("没有选中图片"));
         return;
     }
     QPointer<InspectorController> self(this);
-    m_workQueue.async([self, url = *url, rating, generation] {
-        QString lines = text(url, rating);
-        MainThread::post([self, url, generation, lines = std::move(lines)] {
+    m_workQueue.async([self, url = *url, generation] {
+        QString fields = fieldLines(url);
+        MainThread::post([self, generation, fields = std::move(fields)] {
             if (!self || self->m_generation != generation || !self->isPanelVisible())
                 return;
-            self->m_panel->setWindowTitle(titleOf(url));
-            self->m_textView->setPlainText(lines);
+            self->m_fields = fields;
+            self->render();
         });
     });
+}
+
+void InspectorController::showRating(const QString& url, int rating)
+{
+    if (!isPanelVisible() || m_url != url)
+        return;
+    m_rating = rating;
+    if (m_fields)
+        render();
+}
+
+void InspectorController::render()
+{
+    m_panel->setWindowTitle(titleOf(*m_url));
+    m_textView->setPlainText(joined(*m_fields, m_rating));
 }

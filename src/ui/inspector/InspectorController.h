@@ -29,6 +29,9 @@ public:
 
     // The information of `url`, or the no-selection text; nothing while the panel is hidden.
     void update(const std::optional<QString>& url, int rating);
+    // The rating of `url` changed: if it is the file shown, its rating row
+    // follows, without reading the file again.
+    void showRating(const QString& url, int rating);
 
     // The text of one file, as the panel shows it: one line per field, the rating last.
     static QString text(const QString& url, int rating);
@@ -39,10 +42,14 @@ public:
 
 private:
     void ensurePanel();
+    void render();
 
     WorkQueue& m_workQueue;
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_panel;
     QPointer<QPlainTextEdit> m_textView;
     quint64 m_generation = 0;
+    std::optional<QString> m_url; // the file asked for last
+    int m_rating = 0;             // its rating
+    std::optional<QString> m_fields; // its fields, once read
 };
