@@ -276,6 +276,10 @@ private:
     void tellSidecarProblems(const QList<SidecarWriter::Problem>& problems);
     // The cells, captions and rows that show these images' ratings repaint them.
     void showRatings(const QList<QString>& urls);
+    // The grid's selection, as the context holds it for those who follow it.
+    void noteSelection();
+    // The footer and the information panel follow the selection.
+    void showSelection();
 
     // Shows `url` with its rating in the information panel, when the panel is open.
     void updateInspector(const std::optional<QString>& url);

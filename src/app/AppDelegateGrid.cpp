@@ -17,6 +17,7 @@ void AppDelegate::selectIndexPaths(const QList<GridIndexPath>& paths)
 {
     if (m_collectionView)
         m_collectionView->setSelectedIndexPaths(paths);
+    noteSelection();
 }
 
 void AppDelegate::reloadGrid()

@@ -33,7 +33,21 @@ QList<qsizetype> AppDelegate::selectedFlatIndexes() const
 void AppDelegate::selectionDidChangeExternally()
 {
     selectionNavigator = SelectionNavigator();
+    noteSelection();
+}
+
+void AppDelegate::noteSelection()
+{
+    const std::optional<qsizetype> current = selectionNavigator.focus ? selectionNavigator.focus : currentFlatSelection();
+    m_context.setSelection(selectedURLs(), current && *current < visibleItems().size()
+                                               ? std::optional(visibleItems()[*current].url)
+                                               : std::nullopt);
+}
+
+void AppDelegate::showSelection()
+{
     updateFooter();
+    // The information panel follows the keys as it follows the mouse.
     const QList<ImageItem> selected = selectedItems();
     updateInspector(selected.isEmpty() ? std::nullopt : std::optional(selected.first().url));
 }
@@ -91,10 +105,7 @@ void AppDelegate::moveSelectionFocus(qsizetype focus, bool extending)
         m_collectionView->setSelectedIndexPaths(m_indexMap.indexPaths(low, high));
     }
     m_collectionView->scrollToItem(*target);
-    updateFooter();
-    // The information panel follows the keys as it follows the mouse.
-    const QList<ImageItem> selected = selectedItems();
-    updateInspector(selected.isEmpty() ? std::nullopt : std::optional(selected.first().url));
+    noteSelection();
 }
 
 void AppDelegate::selectAll()
