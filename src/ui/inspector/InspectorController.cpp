@@ -2,7 +2,6 @@
 
 #include "metadata/ImageMetadataReader.h"
 #include "platform/FilePath.h"
-#include "platform/MainThread.h"
 #include "platform/WorkQueue.h"
 
 #include <QFontDatabase>
@@ -58,7 +57,7 @@ void InspectorController::showPanel()
 
 void InspectorController::hidePanel()
 {
-    ++m_generation;
+    m_reads.invalidate();
     if (m_panel)
         m_panel->hide();
 }
@@ -79,20 +78,18 @@ void InspectorController::update(const std::optional<QString>& url, int rating)
 {
     if (!isPanelVisible())
         return;
-    const quint64 generation = ++m_generation;
+    m_reads.invalidate();
     m_panel->setWindowTitle(url ? titleOf(*url) : untitled);
     if (!url) {
         m_textView->setPlainText(QStringLiteral("没有选中图片"));
         return;
     }
-    QPointer<InspectorController> self(this);
-    m_workQueue.async([self, url = *url, rating, generation] {
-        QString lines = text(url, rating);
-        MainThread::post([self, url, generation, lines = std::move(lines)] {
-            if (!self || self->m_generation != generation || !self->isPanelVisible())
+    m_reads.run(
+        m_workQueue, [url = *url, rating] { return text(url, rating); },
+        [this, url = *url](const QString& lines) {
+            if (!isPanelVisible())
                 return;
-            self->m_panel->setWindowTitle(titleOf(url));
-            self->m_textView->setPlainText(lines);
+            m_panel->setWindowTitle(titleOf(url));
+            m_textView->setPlainText(lines);
         });
-    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AsyncLoader.h"
+
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -35,7 +37,6 @@ public:
 
     QWidget* panel() const { return m_panel; }
     QPlainTextEdit* textView() const { return m_textView; }
-    quint64 generation() const { return m_generation; }
 
 private:
     void ensurePanel();
@@ -44,5 +45,5 @@ private:
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_panel;
     QPointer<QPlainTextEdit> m_textView;
-    quint64 m_generation = 0;
+    AsyncLoader m_reads{this};
 };
