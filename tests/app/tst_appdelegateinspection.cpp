@@ -104,7 +104,7 @@ private slots:
         key(panel, Qt::Key_4, Qt::KeypadModifier);
         QCOMPARE(delegate.ratingStore().rating(fileNamed(delegate, QStringLiteral("a2.jpg"))), 3);
 
-        CompareImageView* left = compare.leftImageView();
+        ZoomableImageView* left = compare.leftImageView();
         QTest::mouseClick(left, Qt::LeftButton, {}, left->rect().center());
         key(panel, Qt::Key_2);
         QCOMPARE(compare.leftLabel()->text(), QStringLiteral("a1.jpg  ★★"));

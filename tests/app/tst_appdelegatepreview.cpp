@@ -1,11 +1,12 @@
 #include "AppDelegate.h"
 
 #include "grid/GridCollectionView.h"
-#include "preview/PreviewCanvas.h"
 #include "preview/PreviewCaption.h"
 #include "preview/PreviewImageLoader.h"
 #include "preview/PreviewModel.h"
 #include "preview/PreviewPanel.h"
+
+#include "ZoomableImageView.h"
 
 #include "imageio/ImageWriter.h"
 #include "ratings/RatingStore.h"
@@ -150,9 +151,9 @@ private slots:
         }
 
         // The sharp image replaces the stand-in, fitted inside the screen.
-        QTRY_VERIFY(panel.canvas()->isSharp());
+        QTRY_VERIFY(panel.showsSharpImage());
         const QSize screen = panel.screen()->size() * panel.devicePixelRatioF();
-        QVERIFY(panel.canvas()->image().width() <= screen.width() && panel.canvas()->image().height() <= screen.height());
+        QVERIFY(panel.imageView()->image().width() <= screen.width() && panel.imageView()->image().height() <= screen.height());
     }
 
     void startsAtTheFirstWhenTheClickedItemIsNotShown()
@@ -272,18 +273,18 @@ private slots:
         AppDelegate& delegate = open();
         key(delegate.window(), Qt::Key_Space);
         PreviewPanel& panel = activePanel(delegate);
-        QTRY_VERIFY(panel.canvas()->isSharp());
+        QTRY_VERIFY(panel.showsSharpImage());
         key(&panel, Qt::Key_Z);
-        QVERIFY(panel.canvas()->isZoomed());
-        QTRY_VERIFY(panel.canvas()->hasFullImage());
+        QVERIFY(panel.imageView()->isZoomed());
+        QTRY_VERIFY(!panel.imageView()->fullImage().isNull());
         key(&panel, Qt::Key_Z);
-        QVERIFY(!panel.canvas()->isZoomed());
-        QVERIFY(!panel.canvas()->hasFullImage());
+        QVERIFY(!panel.imageView()->isZoomed());
+        QVERIFY(panel.imageView()->fullImage().isNull());
         // A click zooms too; paging goes back to the fitted view.
-        QTest::mouseClick(panel.canvas(), Qt::LeftButton, {}, panel.canvas()->rect().center());
-        QVERIFY(panel.canvas()->isZoomed());
+        QTest::mouseClick(panel.imageView(), Qt::LeftButton, {}, panel.imageView()->rect().center());
+        QVERIFY(panel.imageView()->isZoomed());
         key(&panel, Qt::Key_Right);
-        QVERIFY(!panel.canvas()->isZoomed());
+        QVERIFY(!panel.imageView()->isZoomed());
         QCOMPARE(caption(panel), QStringLiteral("p1.jpg 2 / 6"));
     }
 

@@ -4,7 +4,6 @@
 
 #include "decoding/DecodeWorkerPool.h"
 #include "platform/FilePath.h"
-#include "platform/MainThread.h"
 #include "platform/WorkQueue.h"
 
 #include <QCursor>
@@ -13,10 +12,19 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QString panelTitle = QStringLiteral("并排对比（←/→ 切对 · 点击定焦点 · 1–5 给焦点图评分）");
 constexpr int inset = 8;
 constexpr int captionPointSize = 12;
+
+// An image that reached the size a side decodes at is a reduced copy of a larger
+// one, which fitting may enlarge; one below it is the whole image, never enlarged.
+bool isReduced(const std::optional<QImage>& image)
+{
+    return image && std::max(image->width(), image->height()) >= CompareController::compareMaxPixelSize;
+}
 } // namespace
 
 CompareController::CompareController(WorkQueue& workQueue, QWidget* owner, QObject* parent)
@@ -40,12 +48,12 @@ void CompareController::show(const QList<QString>& urls)
 
 void CompareController::hide()
 {
-    ++m_generation;
+    m_loads.invalidate();
     if (!m_window)
         return;
     m_window->hide();
     // Full-size images are big; the next look decodes them again.
-    for (CompareImageView* side : {m_leftImageView.data(), m_rightImageView.data()})
+    for (ZoomableImageView* side : {m_leftImageView.data(), m_rightImageView.data()})
         side->setFullImage({});
 }
 
@@ -76,7 +84,8 @@ QWidget* CompareController::makeSide(Side side)
 {
     auto* container = new QWidget;
     container->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-    auto* image = new CompareImageView;
+    auto* image = new ZoomableImageView;
+    image->setMargin(focusBorderWidth);
     image->setObjectName(side == Side::left ? QStringLiteral("compareLeft") : QStringLiteral("compareRight"));
     auto* caption = new QLabel;
     caption->setAlignment(Qt::AlignCenter);
@@ -91,14 +100,14 @@ QWidget* CompareController::makeSide(Side side)
     column->addWidget(caption);
 
     QPointer<CompareController> self(this);
-    image->onClicked = [self, side] {
+    image->onClicked = [self, side](QPointF) {
         if (self)
             self->sideClicked(side);
     };
     // Dragging one side drags the other along: the same spot stays under both.
-    image->onPanned = [self, side](QPointF center) {
+    image->onPanned = [self, side] {
         if (self && self->m_window)
-            self->view(side == Side::left ? Side::right : Side::left)->setCenter(center);
+            self->view(side == Side::left ? Side::right : Side::left)->zoomOnto(self->view(side)->center());
     };
     (side == Side::left ? m_leftImageView : m_rightImageView) = image;
     (side == Side::left ? m_leftLabel : m_rightLabel) = caption;
@@ -116,7 +125,7 @@ void CompareController::loadPair()
 {
     if (!m_session || !m_window)
         return;
-    ++m_generation;
+    m_loads.invalidate();
     updateFocusBorders();
     refreshLabels();
     for (const Side side : {Side::left, Side::right}) {
@@ -124,7 +133,7 @@ void CompareController::loadPair()
         QString& shown = side == Side::left ? m_leftShown : m_rightShown;
         // A side that changes file is emptied at once, never showing the old file under the new name.
         if (url.value_or(QString()) != shown) {
-            view(side)->setImage(std::nullopt);
+            view(side)->setImage({});
             view(side)->setFullImage({});
             shown = url.value_or(QString());
         }
@@ -145,21 +154,20 @@ void CompareController::loadFullImages()
 
 void CompareController::load(Side side, const QString& url, int maxPixelSize)
 {
-    const quint64 generation = m_generation;
-    QPointer<CompareController> self(this);
-    m_workQueue.async([self, side, url, maxPixelSize, generation] {
-        DecodeWorkerPool& decoders = DecodeWorkerPool::shared();
-        std::optional<QImage> image =
-            maxPixelSize > 0 ? decoders.fittedThumbnail(url, maxPixelSize) : decoders.fullImage(url);
-        MainThread::post([self, side, generation, maxPixelSize, image = std::move(image)] {
-            if (!self || self->m_generation != generation || !self->m_window)
+    m_loads.run(
+        m_workQueue,
+        [url, maxPixelSize] {
+            DecodeWorkerPool& decoders = DecodeWorkerPool::shared();
+            return maxPixelSize > 0 ? decoders.fittedThumbnail(url, maxPixelSize) : decoders.fullImage(url);
+        },
+        [this, side, maxPixelSize](const std::optional<QImage>& image) {
+            if (!m_window)
                 return;
             if (maxPixelSize > 0)
-                self->view(side)->setImage(image);
-            else if (self->m_actualPixels)
-                self->view(side)->setFullImage(image.value_or(QImage()));
+                view(side)->setImage(image.value_or(QImage()), isReduced(image));
+            else if (m_actualPixels)
+                view(side)->setFullImage(image.value_or(QImage()));
         });
-    });
 }
 
 QString CompareController::labelText(const std::optional<QString>& url) const
@@ -184,7 +192,7 @@ void CompareController::updateFocusBorders()
 {
     if (!m_session || !m_window)
         return;
-    const int width = CompareImageView::focusBorderWidth;
+    const int width = focusBorderWidth;
     m_leftImageView->setBorderWidth(m_session->focusIsRight ? 0 : width);
     m_rightImageView->setBorderWidth(m_session->focusIsRight ? width : 0);
 }
@@ -199,20 +207,24 @@ void CompareController::sideClicked(Side side)
 void CompareController::toggleActualPixels()
 {
     m_actualPixels = !m_actualPixels;
-    // Both sides go to the spot under the pointer, else to the middle.
+    const QList<ZoomableImageView*> sides{m_leftImageView.data(), m_rightImageView.data()};
+    if (!m_actualPixels) {
+        for (ZoomableImageView* side : sides)
+            side->fit();
+        return;
+    }
+    // The side under the pointer zooms at it; the other goes to the same spot, else both to the middle.
     QPointF spot(0.5, 0.5);
-    for (CompareImageView* side : {m_leftImageView.data(), m_rightImageView.data()}) {
-        if (const auto point = side->imagePointAt(side->mapFromGlobal(QCursor::pos())); point && side->underMouse())
-            spot = *point;
+    for (ZoomableImageView* side : sides) {
+        if (!side->underMouse())
+            continue;
+        side->zoomAt(side->mapFromGlobal(QCursor::pos()));
+        if (side->isZoomed())
+            spot = side->center();
     }
-    for (CompareImageView* side : {m_leftImageView.data(), m_rightImageView.data()}) {
-        side->setActualPixels(m_actualPixels);
-        side->setCenter(spot);
-        if (!m_actualPixels)
-            side->setFullImage({});
-    }
-    if (m_actualPixels)
-        loadFullImages();
+    for (ZoomableImageView* side : sides)
+        side->zoomOnto(spot);
+    loadFullImages();
 }
 
 bool CompareController::handleKey(QKeyEvent* event)

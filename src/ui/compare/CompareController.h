@@ -1,8 +1,10 @@
 #pragma once
 
-#include "compare/CompareImageView.h"
 #include "compare/ComparePanel.h"
 #include "compare/CompareSession.h"
+
+#include "AsyncLoader.h"
+#include "ZoomableImageView.h"
 
 #include <QLabel>
 #include <QObject>
@@ -24,6 +26,8 @@ public:
     static constexpr QSize panelSize{1200, 800};
     // What a side shows while it fits the image to its pane.
     static constexpr int compareMaxPixelSize = 1600;
+    // The frame around the side that the number keys rate.
+    static constexpr int focusBorderWidth = 3;
 
     // `owner`: the window the panel belongs to.
     CompareController(WorkQueue& workQueue, QWidget* owner, QObject* parent = nullptr);
@@ -46,11 +50,11 @@ public:
 
     const std::optional<CompareSession>& session() const { return m_session; }
     ComparePanel* window() const { return m_window; }
-    CompareImageView* leftImageView() const { return m_leftImageView; }
-    CompareImageView* rightImageView() const { return m_rightImageView; }
+    ZoomableImageView* leftImageView() const { return m_leftImageView; }
+    ZoomableImageView* rightImageView() const { return m_rightImageView; }
     QLabel* leftLabel() const { return m_leftLabel; }
     QLabel* rightLabel() const { return m_rightLabel; }
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_loads.generation(); }
     bool showsActualPixels() const { return m_actualPixels; }
 
 private:
@@ -66,7 +70,7 @@ private:
     void updateFocusBorders();
     void sideClicked(Side side);
     void toggleActualPixels();
-    CompareImageView* view(Side side) const { return side == Side::left ? m_leftImageView : m_rightImageView; }
+    ZoomableImageView* view(Side side) const { return side == Side::left ? m_leftImageView : m_rightImageView; }
     std::optional<QString> urlOf(Side side) const;
 
     WorkQueue& m_workQueue;
@@ -74,11 +78,11 @@ private:
     std::optional<CompareSession> m_session;
     QPointer<ComparePanel> m_window;
     // Children of the panel, gone with it when the owner closes.
-    QPointer<CompareImageView> m_leftImageView;
-    QPointer<CompareImageView> m_rightImageView;
+    QPointer<ZoomableImageView> m_leftImageView;
+    QPointer<ZoomableImageView> m_rightImageView;
     QPointer<QLabel> m_leftLabel;
     QPointer<QLabel> m_rightLabel;
-    quint64 m_generation = 0;
+    AsyncLoader m_loads{this};
     bool m_actualPixels = false;
     // The files the two sides show or are loading, so a reload keeps what is already right.
     QString m_leftShown;

@@ -2,7 +2,6 @@
 
 #include "metadata/ImageMetadataReader.h"
 #include "platform/FilePath.h"
-#include "platform/MainThread.h"
 #include "platform/WorkQueue.h"
 
 #include <QFontDatabase>
@@ -58,7 +57,7 @@ void InspectorController::showPanel()
 
 void InspectorController::hidePanel()
 {
-    ++m_generation;
+    m_reads.invalidate();
     if (m_panel)
         m_panel->hide();
 }
@@ -93,7 +92,7 @@ void InspectorController::update(const std::optional<QString>& url, int rating)
 {
     if (!isPanelVisible())
         return;
-    const quint64 generation = ++m_generation;
+    m_reads.invalidate();
     m_url = url;
     m_rating = rating;
     m_fields.reset();
@@ -102,15 +101,11 @@ void InspectorController::update(const std::optional<QString>& url, int rating)
         m_textView->setPlainText(QStringLiteral("没有选中图片"));
         return;
     }
-    QPointer<InspectorController> self(this);
-    m_workQueue.async([self, url = *url, generation] {
-        QString fields = fieldLines(url);
-        MainThread::post([self, generation, fields = std::move(fields)] {
-            if (!self || self->m_generation != generation || !self->isPanelVisible())
-                return;
-            self->m_fields = fields;
-            self->render();
-        });
+    m_reads.run(m_workQueue, [url = *url] { return fieldLines(url); }, [this](const QString& fields) {
+        if (!isPanelVisible())
+            return;
+        m_fields = fields;
+        render();
     });
 }
 

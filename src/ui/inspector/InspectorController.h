@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AsyncLoader.h"
+
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -38,7 +40,8 @@ public:
 
     QWidget* panel() const { return m_panel; }
     QPlainTextEdit* textView() const { return m_textView; }
-    quint64 generation() const { return m_generation; }
+    // Counts the reads asked for (and the panel's closings): a rating must not add one.
+    quint64 generation() const { return m_reads.generation(); }
 
 private:
     void ensurePanel();
@@ -48,8 +51,8 @@ private:
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_panel;
     QPointer<QPlainTextEdit> m_textView;
-    quint64 m_generation = 0;
-    std::optional<QString> m_url; // the file asked for last
-    int m_rating = 0;             // its rating
+    AsyncLoader m_reads{this};
+    std::optional<QString> m_url;    // the file asked for last
+    int m_rating = 0;                // its rating
     std::optional<QString> m_fields; // its fields, once read
 };

@@ -1,7 +1,5 @@
 #include "PreviewImageLoader.h"
 
-#include "platform/MainThread.h"
-
 #include <cstdlib>
 
 namespace {
@@ -39,7 +37,7 @@ void PreviewImageLoader::setTarget(QSize devicePixels)
         return;
     m_target = devicePixels;
     // Decodes under way are for the old size: their results are dropped.
-    m_position->generation = ++m_generation;
+    m_screenLoads.invalidate();
     m_inFlight.clear();
     resetCache();
 }
@@ -48,7 +46,8 @@ void PreviewImageLoader::setItems(const QList<QString>& urls)
 {
     m_urls = urls;
     m_index = -1;
-    m_position->generation = ++m_generation;
+    m_screenLoads.invalidate();
+    m_fullLoads.invalidate();
     m_inFlight.clear();
     // Images of the old list that are in the new one stay useful.
 }
@@ -56,7 +55,6 @@ void PreviewImageLoader::setItems(const QList<QString>& urls)
 void PreviewImageLoader::clear()
 {
     setItems({});
-    m_fullGeneration++;
     m_queue.discardPending();
     resetCache();
 }
@@ -66,8 +64,8 @@ std::optional<QImage> PreviewImageLoader::show(qsizetype index)
     if (index < 0 || index >= m_urls.size())
         return std::nullopt;
     m_index = index;
-    m_position->index = index;
-    m_fullGeneration++;
+    *m_shownIndex = index;
+    m_fullLoads.invalidate();
     std::optional<QImage> cached = m_cache->object(m_urls[index]);
     decodeAround(cached.has_value());
     return cached;
@@ -103,40 +101,28 @@ void PreviewImageLoader::startDecode(qsizetype index, int priority)
     if (m_inFlight.contains(url) || m_cache->contains(url))
         return;
     m_inFlight.insert(url);
-    const quint64 generation = m_generation;
-    QPointer<PreviewImageLoader> self(this);
-    m_queue.async(
-        [self, generation, index, url, target = m_target, decoder = m_decoder, position = m_position] {
+    m_screenLoads.run(
+        m_queue,
+        [index, url, target = m_target, decoder = m_decoder, shown = m_shownIndex]() -> std::optional<QImage> {
             // Paged past before the decode began: leave the core to what is on show now.
-            const bool wanted = position->generation == generation
-                && std::abs(index - position->index.load()) <= neighbourReach;
-            const QImage image = wanted ? decoder(url, target).value_or(QImage()) : QImage();
-            MainThread::post([self, generation, index, url, image, wanted] {
-                if (!self)
-                    return;
-                if (wanted)
-                    self->screenImageDecoded(generation, index, url, image);
-                else if (generation == self->m_generation)
-                    self->m_inFlight.remove(url);
-            });
+            if (std::abs(index - shown->load()) > neighbourReach)
+                return std::nullopt;
+            return decoder(url, target).value_or(QImage());
         },
-        priority);
+        [this, index, url](const std::optional<QImage>& image) { screenImageDecoded(index, url, image); }, priority);
 }
 
-void PreviewImageLoader::screenImageDecoded(quint64 generation, qsizetype index, const QString& url,
-                                            const QImage& image)
+void PreviewImageLoader::screenImageDecoded(qsizetype index, const QString& url, const std::optional<QImage>& image)
 {
-    if (generation != m_generation)
-        return;
     m_inFlight.remove(url);
-    // Far behind by now: keeping it would only push out what is near.
-    if (!isNearShown(index))
+    // Skipped, or far behind by now: keeping it would only push out what is near.
+    if (!image || !isNearShown(index))
         return;
-    m_cache->insert(url, image, bytesOf(image));
+    m_cache->insert(url, *image, bytesOf(*image));
     if (index != m_index)
         return;
     if (onScreenImage)
-        onScreenImage(url, image);
+        onScreenImage(url, *image);
     decodeAround(true);
 }
 
@@ -145,19 +131,13 @@ void PreviewImageLoader::requestFullSize()
     if (m_index < 0 || m_index >= m_urls.size())
         return;
     const QString url = m_urls[m_index];
-    const quint64 generation = ++m_fullGeneration;
-    QPointer<PreviewImageLoader> self(this);
-    m_queue.async(
-        [self, generation, url, decoder = m_fullDecoder, position = m_position, listGeneration = m_generation,
-         index = m_index] {
-            // A full decode costs a lot: skip it when the user has paged on.
-            if (position->generation != listGeneration || position->index != index)
-                return;
-            const QImage image = decoder(url).value_or(QImage());
-            MainThread::post([self, generation, url, image] {
-                if (self && generation == self->m_fullGeneration && self->onFullImage)
-                    self->onFullImage(url, image);
-            });
+    // Paging on before it began skips the decode: it costs a lot.
+    m_fullLoads.invalidate();
+    m_fullLoads.run(
+        m_queue, [url, decoder = m_fullDecoder] { return decoder(url).value_or(QImage()); },
+        [this, url](const QImage& image) {
+            if (onFullImage)
+                onFullImage(url, image);
         },
         shownPriority);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AsyncLoader.h"
+
 #include "platform/BoundedCache.h"
 #include "platform/PriorityWorkQueue.h"
 
@@ -74,15 +76,9 @@ public:
     std::function<void(const QString& url, const QImage& image)> onFullImage;
 
 private:
-    // What background tasks read to skip work the user has already left behind.
-    struct Position {
-        std::atomic<quint64> generation = 0;
-        std::atomic<qsizetype> index = 0;
-    };
-
     void decodeAround(bool shownReady);
     void startDecode(qsizetype index, int priority);
-    void screenImageDecoded(quint64 generation, qsizetype index, const QString& url, const QImage& image);
+    void screenImageDecoded(qsizetype index, const QString& url, const std::optional<QImage>& image);
     bool isNearShown(qsizetype index) const;
     void resetCache();
 
@@ -91,9 +87,11 @@ private:
     QSize m_target;
     QList<QString> m_urls;
     qsizetype m_index = -1;
-    quint64 m_generation = 0;
-    quint64 m_fullGeneration = 0;
-    std::shared_ptr<Position> m_position = std::make_shared<Position>();
+    // The list and size the screen images are decoded for, and the full-size request.
+    AsyncLoader m_screenLoads{this};
+    AsyncLoader m_fullLoads{this};
+    // The image on show, read by decodes to skip what the user has paged away from.
+    std::shared_ptr<std::atomic<qsizetype>> m_shownIndex = std::make_shared<std::atomic<qsizetype>>(0);
     QSet<QString> m_inFlight;
     std::unique_ptr<BoundedCache<QString, QImage>> m_cache;
     // Last, so that it drains before anything its tasks touch is destroyed.

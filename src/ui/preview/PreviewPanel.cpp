@@ -1,9 +1,9 @@
 #include "PreviewPanel.h"
 
-#include "PreviewCanvas.h"
 #include "PreviewCaption.h"
 #include "PreviewImageLoader.h"
 #include "PreviewModel.h"
+#include "ZoomableImageView.h"
 
 #include "decoding/DecodeWorkerPool.h"
 #include "platform/FilePath.h"
@@ -23,7 +23,7 @@ constexpr QSize defaultSize(1100, 760);
 PreviewPanel::PreviewPanel(PreviewModel* dataSource)
     : QWidget(nullptr, Qt::Window)
     , m_dataSource(dataSource)
-    , m_canvas(new PreviewCanvas(this))
+    , m_imageView(new ZoomableImageView(this))
     , m_caption(new PreviewCaption(this))
     , m_loader(new PreviewImageLoader(
           [](const QString& path, QSize target) { return DecodeWorkerPool::shared().screenImage(path, target); },
@@ -41,12 +41,12 @@ PreviewPanel::PreviewPanel(PreviewModel* dataSource)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_canvas, 1);
+    layout->addWidget(m_imageView, 1);
     layout->addWidget(m_caption);
 
     m_loader->onScreenImage = [this](const QString&, const QImage& image) { showScreenImage(image); };
-    m_loader->onFullImage = [this](const QString&, const QImage& image) { m_canvas->setFullImage(image); };
-    m_canvas->onZoomIn = [this] { m_loader->requestFullSize(); };
+    m_loader->onFullImage = [this](const QString&, const QImage& image) { m_imageView->setFullImage(image); };
+    m_imageView->onClicked = [this](QPointF at) { toggleZoom(at); };
 }
 
 PreviewPanel::~PreviewPanel() = default;
@@ -74,7 +74,8 @@ void PreviewPanel::setCurrentPreviewItemIndex(qsizetype index)
     const QString url = *m_dataSource->previewItemAt(m_index);
     const quint64 token = ++m_showToken;
     refreshCurrentPreviewItem();
-    m_canvas->clear();
+    m_imageView->clear();
+    m_sharp = false;
     updateTarget();
     if (const std::optional<QImage> sharp = m_loader->show(m_index)) {
         showScreenImage(*sharp);
@@ -85,16 +86,29 @@ void PreviewPanel::setCurrentPreviewItemIndex(qsizetype index)
     QPointer<PreviewPanel> self(this);
     m_dataSource->placeholderFor(url, [self, token](const QImage& image) {
         // Only while this image is on show and its sharp version has not come.
-        if (self && self->m_showToken == token && !self->m_canvas->isSharp() && !image.isNull())
-            self->m_canvas->setImage(image, false);
+        if (self && self->m_showToken == token && !self->m_sharp && !image.isNull())
+            self->m_imageView->setImage(image, true);
     });
 }
 
 void PreviewPanel::showScreenImage(const QImage& image)
 {
     // An image that does not decode keeps its stand-in, if it has one.
-    if (!image.isNull())
-        m_canvas->setImage(image, true);
+    if (image.isNull())
+        return;
+    m_imageView->setImage(image);
+    m_sharp = true;
+}
+
+void PreviewPanel::toggleZoom(QPointF at)
+{
+    if (m_imageView->isZoomed()) {
+        m_imageView->fit();
+        return;
+    }
+    m_imageView->zoomAt(at);
+    if (m_imageView->isZoomed())
+        m_loader->requestFullSize();
 }
 
 void PreviewPanel::refreshCurrentPreviewItem()
@@ -173,8 +187,8 @@ void PreviewPanel::keyPressEvent(QKeyEvent* event)
             orderOut();
         return;
     case Qt::Key_Z: {
-        const QPoint pointer = m_canvas->mapFromGlobal(QCursor::pos());
-        m_canvas->toggleZoom(m_canvas->rect().contains(pointer) ? QPointF(pointer) : QRectF(m_canvas->rect()).center());
+        const QPoint pointer = m_imageView->mapFromGlobal(QCursor::pos());
+        toggleZoom(m_imageView->rect().contains(pointer) ? QPointF(pointer) : QRectF(m_imageView->rect()).center());
         return;
     }
     default:
@@ -195,7 +209,8 @@ void PreviewPanel::hideEvent(QHideEvent* event)
         return;
     // Nothing stays decoded while the preview is shut.
     m_loader->clear();
-    m_canvas->clear();
+    m_imageView->clear();
+    m_sharp = false;
     m_index = -1;
     if (isFullScreen())
         setWindowState(windowState() & ~Qt::WindowFullScreen);

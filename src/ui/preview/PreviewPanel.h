@@ -4,10 +4,10 @@
 
 #include <functional>
 
-class PreviewCanvas;
 class PreviewCaption;
 class PreviewImageLoader;
 class PreviewModel;
+class ZoomableImageView;
 
 // The full-size preview window: one image at a time, fitted on a dark ground,
 // with its name, position and rating below. It pages through its data
@@ -34,7 +34,9 @@ public:
     void makeKeyAndOrderFront();
     void orderOut();
 
-    PreviewCanvas* canvas() const { return m_canvas; }
+    ZoomableImageView* imageView() const { return m_imageView; }
+    // The screen-size image is on show, not a stand-in.
+    bool showsSharpImage() const { return m_sharp; }
     PreviewCaption* caption() const { return m_caption; }
     PreviewImageLoader& loader() const { return *m_loader; }
 
@@ -50,14 +52,17 @@ private:
     void page(int step);
     void toggleFullScreen();
     void showScreenImage(const QImage& image);
+    // 100 % around `at` (the image view's coordinates), or back to fitting.
+    void toggleZoom(QPointF at);
     void updateTarget();
 
     PreviewModel* m_dataSource;
-    PreviewCanvas* m_canvas;
+    ZoomableImageView* m_imageView;
     PreviewCaption* m_caption;
     PreviewImageLoader* m_loader;
     qsizetype m_index = -1;
     bool m_placed = false;
+    bool m_sharp = false;
     // Counts the images put on show, so a late stand-in is not shown over a newer image.
     quint64 m_showToken = 0;
 };

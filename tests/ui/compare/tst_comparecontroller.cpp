@@ -161,7 +161,7 @@ private slots:
         compare.ratings.insert(m_urls[0], 4);
         compare.controller.refreshLabels();
         QCOMPARE(compare.controller.leftLabel()->text(), QStringLiteral("p1.jpg  ★★★★"));
-        CompareImageView* leftView = compare.controller.leftImageView();
+        ZoomableImageView* leftView = compare.controller.leftImageView();
         QTest::mouseClick(leftView, Qt::LeftButton, {}, leftView->rect().center());
         QCOMPARE(leftView->borderWidth(), 3);
         QCOMPARE(compare.controller.rightImageView()->borderWidth(), 0);
@@ -204,7 +204,7 @@ private slots:
         Compare compare;
         compare.controller.show(m_urls);
         compare.key(Qt::Key_Right);
-        CompareImageView* leftView = compare.controller.leftImageView();
+        ZoomableImageView* leftView = compare.controller.leftImageView();
         QTest::mouseClick(leftView, Qt::LeftButton, {}, leftView->rect().center());
         compare.key(Qt::Key_Escape);
         QVERIFY(!compare.controller.window()->isVisible());
@@ -226,15 +226,36 @@ private slots:
         }
         Compare compare;
         compare.controller.show(large);
-        CompareImageView* leftView = compare.controller.leftImageView();
-        CompareImageView* rightView = compare.controller.rightImageView();
+        ZoomableImageView* leftView = compare.controller.leftImageView();
+        ZoomableImageView* rightView = compare.controller.rightImageView();
         QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
         QCOMPARE(leftView->image().size(), QSize(1600, 1067));
 
+        // With the pointer on a side, that side zooms keeping the spot under the
+        // pointer (the fitted image standing in while the full ones decode), and
+        // the other side shows the same spot.
+        const QPoint pointer = leftView->rect().center() + QPoint(120, 60);
+        QTest::mouseMove(leftView, pointer);
+        QVERIFY(leftView->underMouse());
+        const QPointF pointed = *leftView->imagePointAt(pointer);
+        {
+            QueueGate gate(compare.queue);
+            compare.key(Qt::Key_Z);
+            QVERIFY(leftView->isZoomed() && rightView->isZoomed());
+            QVERIFY(leftView->fullImage().isNull());
+            QVERIFY((*leftView->imagePointAt(pointer) - pointed).manhattanLength() < 0.001);
+            QCOMPARE(rightView->center(), leftView->center());
+        }
+        compare.key(Qt::Key_Z);
+        QVERIFY(!leftView->isZoomed() && !rightView->isZoomed());
+
+        // With the pointer elsewhere, both sides show the middle.
+        QTest::mouseMove(compare.controller.window(), QPoint(600, 400));
+        QVERIFY(!leftView->underMouse() && !rightView->underMouse());
         compare.key(Qt::Key_Z);
         QVERIFY(QTest::qWaitFor([&] { return !leftView->fullImage().isNull() && !rightView->fullImage().isNull(); }));
         QCOMPARE(leftView->fullImage().size(), QSize(3000, 2000));
-        QVERIFY(leftView->showsActualPixels() && rightView->showsActualPixels());
+        QVERIFY(leftView->isZoomed() && rightView->isZoomed());
         QCOMPARE(leftView->center(), QPointF(0.5, 0.5));
         // One image pixel per screen pixel: 150 pixels right of the middle is 150 / 3000 further.
         const QPoint middle = leftView->rect().center();
@@ -252,12 +273,12 @@ private slots:
         QTest::mousePress(rightView, Qt::LeftButton, {}, middle);
         QTest::mouseMove(rightView, middle + QPoint(4000, 4000));
         QTest::mouseRelease(rightView, Qt::LeftButton, {}, middle + QPoint(4000, 4000));
-        const QPoint corner(CompareImageView::focusBorderWidth, CompareImageView::focusBorderWidth);
+        const QPoint corner(CompareController::focusBorderWidth, CompareController::focusBorderWidth);
         QVERIFY(leftView->imagePointAt(corner)->manhattanLength() < 0.001);
 
         // Back to fitting; the big images are let go.
         compare.key(Qt::Key_Z);
-        QVERIFY(!leftView->showsActualPixels());
+        QVERIFY(!leftView->isZoomed());
         QVERIFY(leftView->fullImage().isNull());
         const QPointF fitted = *leftView->imagePointAt(leftView->rect().center());
         QVERIFY(qAbs(fitted.x() - 0.5) < 0.01 && qAbs(fitted.y() - 0.5) < 0.01);

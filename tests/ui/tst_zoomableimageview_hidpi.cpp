@@ -1,4 +1,4 @@
-#include "compare/CompareImageView.h"
+#include "ZoomableImageView.h"
 
 #include "TestSupport.h"
 #include "core/imageio/ImageFixtures.h"
@@ -8,15 +8,16 @@
 
 // On a screen with two device pixels per point, 100 % is one image pixel per
 // device pixel, and the fitted image is drawn at the screen's resolution.
-class CompareImageViewHiDpiTest : public QObject {
+class ZoomableImageViewHiDpiTest : public QObject {
     Q_OBJECT
 
 private slots:
     void actualPixelsAreDevicePixels()
     {
         QWidget window;
-        auto* view = new CompareImageView(&window);
-        view->setGeometry(0, 0, 406, 306); // 400 × 300 points inside the border
+        auto* view = new ZoomableImageView(&window);
+        view->setMargin(3);
+        view->setGeometry(0, 0, 406, 306); // 400 × 300 points inside the margin
         window.resize(406, 306);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -29,9 +30,8 @@ private slots:
         QCOMPARE(ImageFixtures::colourName(shot.pixel(404, 100)), QStringLiteral("red"));
         QCOMPARE(ImageFixtures::colourName(shot.pixel(408, 100)), QStringLiteral("green"));
 
+        view->zoomOnto({0.5, 0.5});
         view->setFullImage(ImageFixtures::quadrants(3000, 2000));
-        view->setActualPixels(true);
-        view->setCenter({0.5, 0.5});
         const QPoint middle(203, 153);
         const QPointF here = *view->imagePointAt(middle);
         const QPointF further = *view->imagePointAt(middle + QPoint(150, 0));
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
-    CompareImageViewHiDpiTest test;
+    ZoomableImageViewHiDpiTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_compareimageview_hidpi.moc"
+#include "tst_zoomableimageview_hidpi.moc"
