@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 // The decoder's replies as the app reads them: all that was sent comes back,
 // and a reply cut short or claiming what it lacks is refused, not half read.
 class DecodeReplyTest : public QObject {
