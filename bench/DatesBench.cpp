@@ -4,7 +4,7 @@
 #include "BenchSupport.h"
 
 #include "decoding/DecodeWorkerPool.h"
-#include "metadata/ImageMetadataReader.h"
+#include "imageio/CaptureDate.h"
 #include "platform/FilePath.h"
 
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@ int datesCommand(const QStringList& arguments)
     timer.start();
     if (inProcess) {
         BenchSupport::runParallel(files.size(), threads,
-                                  [&](qsizetype i) { dates[size_t(i)] = ImageMetadataReader::captureDate(files[i]); });
+                                  [&](qsizetype i) { dates[size_t(i)] = CaptureDate::read(files[i]); });
     } else {
         constexpr qsizetype batchSize = DecodeWorkerPool::captureDatesPerCall;
         BenchSupport::runParallel((files.size() + batchSize - 1) / batchSize, threads, [&](qsizetype batch) {

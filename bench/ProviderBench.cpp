@@ -61,7 +61,7 @@ int runMode(const QString& mode, const QList<Request>& requests, int bucket, con
     const Source generator = inProcess ? Source(&ThumbnailGenerator::generate) : Source([](const QString& path, int bucket, double scale) {
         return DecodeWorkerPool::shared().thumbnail(path, bucket, scale);
     });
-    const Source fallback = inProcess ? Source(&ThumbnailProvider::imageIOThumbnail)
+    const Source fallback = inProcess ? Source(&ThumbnailGenerator::imageIOThumbnail)
                                       : Source([](const QString&, int, double) { return std::optional<QImage>(); });
     ThumbnailProvider provider(ThumbnailDiskCache(cacheDirectory, ThumbnailDiskCache::defaultMaxBytes,
                                                   ThumbnailDiskCache::defaultMaxCount, ThumbnailDiskCache::defaultMaxAge),

@@ -10,14 +10,15 @@
 // One piece of work for a decoder process: what to do and with which files.
 // Paths travel as their bytes, so names that are not UTF-8 reach the same file.
 // Adding a kind: a value here, its time limit in timeLimit(), what the decoder
-// does for it in DecodeServer, and the typed call in DecodeWorkerPool.
+// does for it in DecodeServer, its reply in DecodeReply, and the typed call in
+// DecodeWorkerPool.
 struct DecodeRequest {
     enum class Kind : quint8 {
-        thumbnail,       // ThumbnailGenerator, else the image I/O thumbnail: paths[0], bucket, scale
+        thumbnail,       // ThumbnailGenerator::generate, else imageIOThumbnail: paths[0], bucket, scale
         fittedThumbnail, // ImageSource::thumbnail: paths[0], longer side at most `size`
         properties,      // ImageSource::properties: paths[0]
         image,           // ImageSource::image: paths[0]
-        captureDates,    // ImageMetadataReader::captureDate of every path, one reply each
+        captureDates,    // CaptureDate::read of every path, one reply each
         screenImage,     // ScreenImage::decode: paths[0], fitted inside `target`
     };
     // The highest kind a decoder accepts: move it along when adding one.

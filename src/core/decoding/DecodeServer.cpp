@@ -1,18 +1,14 @@
 #include "DecodeServer.h"
 
+#include "DecodeReply.h"
 #include "DecodeRequest.h"
 #include "MessageChannel.h"
-#include "SharedImage.h"
 
+#include "imageio/CaptureDate.h"
 #include "imageio/ImageSource.h"
 #include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
-#include "thumbnails/ThumbnailProvider.h"
-#include "metadata/ImageMetadataReader.h"
 #include "platform/FilePath.h"
-
-#include <QDataStream>
-#include <QIODevice>
 
 namespace DecodeServer {
 
@@ -20,39 +16,14 @@ namespace {
 
 bool replyImage(int socket, const std::optional<QImage>& image)
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    if (!image || image->isNull()) {
-        stream << false;
-        return MessageChannel::send(socket, bytes);
-    }
-    stream << true;
-    const UniqueFd memory = SharedImage::share(*image, stream);
-    if (!memory.isValid()) {
-        bytes.clear();
-        QDataStream(&bytes, QIODevice::WriteOnly) << false;
-    }
-    return MessageChannel::send(socket, bytes, memory.get());
-}
-
-bool replyProperties(int socket, const std::optional<QVariantMap>& properties)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << properties.has_value();
-    if (properties)
-        stream << *properties;
-    return MessageChannel::send(socket, bytes);
+    const MessageChannel::Message reply = DecodeReply::encodeImage(image);
+    return MessageChannel::send(socket, reply.bytes, reply.attached.get());
 }
 
 bool replyCaptureDates(int socket, const QList<QByteArray>& paths)
 {
     for (const QByteArray& path : paths) {
-        const std::optional<Timestamp> date = ImageMetadataReader::captureDate(FilePath::fromNative(path));
-        QByteArray bytes;
-        QDataStream(&bytes, QIODevice::WriteOnly)
-            << date.has_value() << qint64(date ? date->time_since_epoch().count() : 0);
-        if (!MessageChannel::send(socket, bytes))
+        if (!MessageChannel::send(socket, DecodeReply::encodeCaptureDate(CaptureDate::read(FilePath::fromNative(path)))))
             return false;
     }
     return true;
@@ -75,7 +46,7 @@ bool answer(int socket, const DecodeRequest& request)
         // that hangs one decoder would hang the next as well.
         std::optional<QImage> image = ThumbnailGenerator::generate(path, request.size, request.scale);
         if (!image || image->isNull())
-            image = ThumbnailProvider::imageIOThumbnail(path, request.size, request.scale);
+            image = ThumbnailGenerator::imageIOThumbnail(path, request.size, request.scale);
         return replyImage(socket, image);
     }
     case Kind::fittedThumbnail: {
@@ -84,7 +55,7 @@ bool answer(int socket, const DecodeRequest& request)
     }
     case Kind::properties: {
         const std::optional<ImageSource> source = openFirst(request);
-        return replyProperties(socket, source ? source->properties() : std::nullopt);
+        return MessageChannel::send(socket, DecodeReply::encodeProperties(source ? source->properties() : std::nullopt));
     }
     case Kind::image: {
         const std::optional<ImageSource> source = openFirst(request);

@@ -1,12 +1,11 @@
 #include "DecodeWorkerPool.h"
 
+#include "DecodeReply.h"
 #include "DecoderProcess.h"
-#include "SharedImage.h"
 
 #include "platform/FilePath.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QFileInfo>
 #include <QThread>
 
@@ -185,15 +184,7 @@ void DecodeWorkerPool::startAll()
 std::optional<QImage> DecodeWorkerPool::imageCall(const DecodeRequest& request)
 {
     const std::optional<MessageChannel::Message> reply = call(request);
-    if (!reply)
-        return std::nullopt;
-    QDataStream stream(reply->bytes);
-    bool found = false;
-    stream >> found;
-    if (!found)
-        return std::nullopt;
-    QImage image = SharedImage::map(stream, reply->attached.get());
-    return image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image));
+    return reply ? DecodeReply::decodeImage(*reply) : std::nullopt;
 }
 
 std::optional<QImage> DecodeWorkerPool::thumbnail(const QString& path, int bucket, double scale)
@@ -226,20 +217,10 @@ std::optional<QImage> DecodeWorkerPool::screenImage(const QString& path, QSize t
     return image;
 }
 
-std::optional<QVariantMap> DecodeWorkerPool::properties(const QString& path)
+std::optional<ImageProperties> DecodeWorkerPool::properties(const QString& path)
 {
     const std::optional<MessageChannel::Message> reply = call(requestFor(DecodeRequest::Kind::properties, path));
-    if (!reply)
-        return std::nullopt;
-    QDataStream stream(reply->bytes);
-    bool found = false;
-    QVariantMap properties;
-    stream >> found;
-    if (found)
-        stream >> properties;
-    if (!found || stream.status() != QDataStream::Ok)
-        return std::nullopt;
-    return properties;
+    return reply ? DecodeReply::decodeProperties(reply->bytes) : std::nullopt;
 }
 
 QList<std::optional<Timestamp>> DecodeWorkerPool::captureDates(const QStringList& paths)
@@ -257,16 +238,11 @@ QList<std::optional<Timestamp>> DecodeWorkerPool::captureDates(const QStringList
         bool healthy = MessageChannel::send(slot->socket.get(), request.encoded(), -1, deadlineFor(request));
         while (healthy && next < paths.size()) {
             const std::optional<MessageChannel::Message> reply = MessageChannel::receive(slot->socket.get(), deadlineFor(request));
-            QDataStream stream(reply ? reply->bytes : QByteArray());
-            bool found = false;
-            qint64 nanoseconds = 0;
-            stream >> found >> nanoseconds;
-            healthy = reply && stream.status() == QDataStream::Ok;
+            const std::optional<std::optional<Timestamp>> date = reply ? DecodeReply::decodeCaptureDate(reply->bytes) : std::nullopt;
+            healthy = date.has_value();
             if (!healthy)
                 break;
-            if (found)
-                dates[next] = Timestamp(std::chrono::nanoseconds(nanoseconds));
-            ++next;
+            dates[next++] = *date;
         }
         release(slot, healthy);
         // The file the decoder was reading when it failed goes without a date;

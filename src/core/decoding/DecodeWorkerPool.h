@@ -4,13 +4,13 @@
 #include "ExitWatcher.h"
 #include "MessageChannel.h"
 #include "ProcessLauncher.h"
+#include "imageio/ImageProperties.h"
 #include "library/Timestamp.h"
 #include "platform/UniqueFd.h"
 
 #include <QImage>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <condition_variable>
 #include <mutex>
@@ -39,12 +39,12 @@ public:
     DecodeWorkerPool(const DecodeWorkerPool&) = delete;
     DecodeWorkerPool& operator=(const DecodeWorkerPool&) = delete;
 
-    // ThumbnailGenerator::generate, else ThumbnailProvider::imageIOThumbnail.
+    // ThumbnailGenerator::generate, else ThumbnailGenerator::imageIOThumbnail.
     std::optional<QImage> thumbnail(const QString& path, int bucket, double scale);
     // ImageSource::thumbnail: upright, longer side at most `maxPixelSize`.
     std::optional<QImage> fittedThumbnail(const QString& path, int maxPixelSize);
     // ImageSource::properties.
-    std::optional<QVariantMap> properties(const QString& path);
+    std::optional<ImageProperties> properties(const QString& path);
     // ImageSource::image.
     std::optional<QImage> image(const QString& path);
     // ImageSource::thumbnail at the image's full size: upright (the 100 % views).
@@ -53,7 +53,7 @@ public:
     // into this process's own memory on the calling thread: the first paint of a
     // shared mapping faults in every page, which would cost a key press ~20 ms.
     std::optional<QImage> screenImage(const QString& path, QSize target);
-    // ImageMetadataReader::captureDate of each path, in order. A file that
+    // CaptureDate::read of each path, in order. A file that
     // hangs or kills its decoder goes without a date; the rest are read.
     QList<std::optional<Timestamp>> captureDates(const QStringList& paths);
     // Paths per captureDates call that make handing them over cheap beside the

@@ -3,7 +3,6 @@
 #include "imageio/ImageProperties.h"
 #include "platform/FilePath.h"
 
-#include <QVariantList>
 #include <QtEndian>
 
 #include <algorithm>
@@ -27,26 +26,27 @@ void lockXmp(void* data, bool lock)
         mutex->unlock();
 }
 
-struct TagName {
+// Where each tag of the Exif IFD and IFD0 goes.
+template <typename T>
+struct TagField {
     const char* exiv2Key;
-    const QString* key;
+    std::optional<T> ImageProperties::*field;
 };
 
-const TagName exifTags[] = {
-    {"Exif.Photo.DateTimeOriginal", &ImageProperties::exifDateTimeOriginal},
-    {"Exif.Photo.DateTimeDigitized", &ImageProperties::exifDateTimeDigitized},
-    {"Exif.Photo.LensModel", &ImageProperties::exifLensModel},
-    {"Exif.Photo.FocalLengthIn35mmFilm", &ImageProperties::exifFocalLenIn35mmFilm},
-    {"Exif.Photo.FocalLength", &ImageProperties::exifFocalLength},
-    {"Exif.Photo.FNumber", &ImageProperties::exifFNumber},
-    {"Exif.Photo.ExposureTime", &ImageProperties::exifExposureTime},
+const TagField<QString> textTags[] = {
+    {"Exif.Image.Make", &ImageProperties::make},
+    {"Exif.Image.Model", &ImageProperties::model},
+    {"Exif.Image.DateTime", &ImageProperties::dateTime},
+    {"Exif.Photo.DateTimeOriginal", &ImageProperties::dateTimeOriginal},
+    {"Exif.Photo.DateTimeDigitized", &ImageProperties::dateTimeDigitized},
+    {"Exif.Photo.LensModel", &ImageProperties::lensModel},
 };
 
-const TagName tiffTags[] = {
-    {"Exif.Image.Make", &ImageProperties::tiffMake},
-    {"Exif.Image.Model", &ImageProperties::tiffModel},
-    {"Exif.Image.DateTime", &ImageProperties::tiffDateTime},
-    {"Exif.Image.Orientation", &ImageProperties::tiffOrientation},
+const TagField<double> numberTags[] = {
+    {"Exif.Photo.FocalLengthIn35mmFilm", &ImageProperties::focalLengthIn35mmFilm},
+    {"Exif.Photo.FocalLength", &ImageProperties::focalLength},
+    {"Exif.Photo.FNumber", &ImageProperties::fNumber},
+    {"Exif.Photo.ExposureTime", &ImageProperties::exposureTime},
 };
 
 // Lens names the makers keep in their own notes as plain text, for cameras that
@@ -83,61 +83,65 @@ double numberAt(const Exiv2::Value& value, long index)
     return double(value.toFloat(index));
 }
 
-// Text for ASCII tags (up to the first NUL), a number for one numeric value, a
-// list of numbers for several; anything else is left out.
-QVariant toVariant(const Exiv2::Value& value, bool asList)
+// The text of an ASCII tag, up to its first NUL; absent for other kinds.
+std::optional<QString> textOf(const Exiv2::Value& value)
 {
-    if (value.typeId() == Exiv2::asciiString) {
-        // An entry whose text lies beyond the end of a cut file holds no bytes at all.
-        if (value.size() == 0)
-            return {};
-        // Cameras pad fixed-size fields with NULs or spaces ("SAMSUNG             ").
-        std::string text = value.toString();
-        text.resize(std::strlen(text.c_str()));
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    }
-    if (!isNumeric(value.typeId()) || value.count() < 1)
-        return {};
-    if (value.count() == 1 && !asList)
-        return numberAt(value, 0);
-    QVariantList numbers;
-    for (long i = 0; i < value.count(); ++i)
-        numbers.append(numberAt(value, i));
-    return numbers;
+    // An entry whose text lies beyond the end of a cut file holds no bytes at all.
+    if (value.typeId() != Exiv2::asciiString || value.size() == 0)
+        return std::nullopt;
+    // Cameras pad fixed-size fields with NULs or spaces ("SAMSUNG             ").
+    std::string text = value.toString();
+    text.resize(std::strlen(text.c_str()));
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-void copyTags(const Exiv2::ExifData& data, const TagName* begin, const TagName* end, QVariantMap& into)
+// The value of a numeric tag holding exactly one; absent for other kinds.
+std::optional<double> numberOf(const Exiv2::Value& value)
 {
-    for (const TagName* tag = begin; tag != end; ++tag) {
-        const auto found = data.findKey(Exiv2::ExifKey(tag->exiv2Key));
-        if (found == data.end())
-            continue;
-        const QVariant value = toVariant(found->value(), false);
-        if (value.isValid())
-            into.insert(*tag->key, value);
+    if (!isNumeric(value.typeId()) || value.count() != 1)
+        return std::nullopt;
+    return numberAt(value, 0);
+}
+
+// The first of the values of a numeric tag (ISO speed ratings may hold several).
+std::optional<double> firstNumberOf(const Exiv2::Value& value)
+{
+    if (!isNumeric(value.typeId()) || value.count() < 1)
+        return std::nullopt;
+    return numberAt(value, 0);
+}
+
+template <typename T, std::size_t count>
+void copyTags(const Exiv2::ExifData& data, const TagField<T> (&tags)[count],
+              std::optional<T> (*convert)(const Exiv2::Value&), ImageProperties& into)
+{
+    for (const TagField<T>& tag : tags) {
+        const auto found = data.findKey(Exiv2::ExifKey(tag.exiv2Key));
+        if (found != data.end())
+            into.*tag.field = convert(found->value());
     }
 }
 
 // The first maker-note lens name that holds text.
-QVariant makerLensModel(const Exiv2::ExifData& data)
+std::optional<QString> makerLensModel(const Exiv2::ExifData& data)
 {
     for (const char* key : makerLensModels) {
         const auto found = data.findKey(Exiv2::ExifKey(key));
         if (found == data.end())
             continue;
-        const QVariant value = toVariant(found->value(), false);
-        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
-            return value;
+        const std::optional<QString> text = textOf(found->value());
+        if (text && !text->isEmpty())
+            return text;
     }
-    return {};
+    return std::nullopt;
 }
 
 // Canon's lens name (maker-note tag 0x0095) from notes exiv2 left undecoded: tools
 // that rewrite a file in the other byte order keep the notes as the camera wrote
 // them. Their offsets count from the start of the TIFF data.
-QVariant canonLensFromUndecodedNotes(const Exiv2::ExifData& data)
+std::optional<QString> canonLensFromUndecodedNotes(const Exiv2::ExifData& data)
 {
     const auto make = data.findKey(Exiv2::ExifKey("Exif.Image.Make"));
     const auto notes = data.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"));
@@ -186,16 +190,16 @@ QVariant canonLensFromUndecodedNotes(const Exiv2::ExifData& data)
 
 // The ISO speed as exiv2 reads it from the makers' notes (Nikon, Casio, Canon, …),
 // which it prints as a plain number; zero and text mean unknown.
-QVariant makerIsoSpeed(const Exiv2::ExifData& data)
+std::optional<double> makerIsoSpeed(const Exiv2::ExifData& data)
 {
     const auto found = Exiv2::isoSpeed(data);
     if (found == data.end())
-        return {};
+        return std::nullopt;
     bool ok = false;
     const double iso = QString::fromStdString(found->print(&data)).trimmed().toDouble(&ok);
     if (!ok || !(iso > 0))
-        return {};
-    return QVariantList{iso};
+        return std::nullopt;
+    return iso;
 }
 
 } // namespace
@@ -225,21 +229,22 @@ Tags read(const QString& path)
         const Exiv2::ExifData& data = image->exifData();
         if (data.empty())
             return tags;
-        copyTags(data, std::begin(exifTags), std::end(exifTags), tags.exif);
-        copyTags(data, std::begin(tiffTags), std::end(tiffTags), tags.tiff);
-        // ISO is always a list, as cameras may record several values.
+        ImageProperties& properties = tags.properties;
+        copyTags(data, textTags, textOf, properties);
+        copyTags(data, numberTags, numberOf, properties);
         const auto iso = data.findKey(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"));
-        const QVariant isoValue = iso != data.end() ? toVariant(iso->value(), true) : makerIsoSpeed(data);
-        if (isoValue.isValid())
-            tags.exif.insert(ImageProperties::exifISOSpeedRatings, isoValue);
+        properties.isoSpeed = iso != data.end() ? firstNumberOf(iso->value()) : makerIsoSpeed(data);
         // The standard tags win; the makers' notes fill in for older cameras.
-        if (!tags.exif.contains(ImageProperties::exifLensModel)) {
-            QVariant lens = makerLensModel(data);
-            if (!lens.isValid())
-                lens = canonLensFromUndecodedNotes(data);
-            if (lens.isValid())
-                tags.exif.insert(ImageProperties::exifLensModel, lens);
+        if (!properties.lensModel) {
+            properties.lensModel = makerLensModel(data);
+            if (!properties.lensModel)
+                properties.lensModel = canonLensFromUndecodedNotes(data);
         }
+        // Values outside 1–8 name no turn.
+        const auto orientation = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        const std::optional<double> turn = orientation != data.end() ? numberOf(orientation->value()) : std::nullopt;
+        if (turn && *turn >= 1 && *turn < 9)
+            properties.orientation = int(*turn);
         // The Exif colour space is sRGB or "uncalibrated"; DCF marks Adobe RGB as the
         // latter with the interoperability index "R03", a few cameras with the value 2.
         const auto space = data.findKey(Exiv2::ExifKey("Exif.Photo.ColorSpace"));
@@ -247,11 +252,6 @@ Tags read(const QString& path)
         const long spaceValue = space != data.end() && space->count() > 0 ? space->toLong() : 0;
         tags.adobeRgb = spaceValue == 2
                         || (spaceValue == 0xFFFF && index != data.end() && index->toString().rfind("R03", 0) == 0);
-        const QVariant orientation = tags.tiff.value(ImageProperties::tiffOrientation);
-        if (orientation.typeId() == QMetaType::Double) {
-            const int value = int(orientation.toDouble());
-            tags.orientation = value >= 1 && value <= 8 ? value : 0;
-        }
     } catch (const std::exception&) {
         // Damaged metadata reads as none; exiv2's errors derive from std::exception.
         return Tags();

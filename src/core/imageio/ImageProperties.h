@@ -1,35 +1,43 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
-// Keys of the property map of an image (ImageSource::properties).
-//
-// Top level: pixel width and height (numbers), orientation (number 1–8), and two
-// nested maps. Exif and TIFF values keep the kind of their tag: ASCII tags are
-// text, single numeric values are numbers, the ISO speed ratings are a list of
-// numbers, and tags of any other kind are left out.
-namespace ImageProperties {
+#include <optional>
 
-inline const QString pixelWidth = QStringLiteral("PixelWidth");
-inline const QString pixelHeight = QStringLiteral("PixelHeight");
-inline const QString orientation = QStringLiteral("Orientation");
-inline const QString exifDictionary = QStringLiteral("{Exif}");
-inline const QString tiffDictionary = QStringLiteral("{TIFF}");
+// What an image file tells about itself without decoding its pixels
+// (ImageSource::properties). A tag that is absent, or stored as the wrong kind
+// (text where a number belongs or the other way round), is missing here.
+struct ImageProperties {
+    // As the decoder delivers it: stored, before orientation; for RAW the developed size.
+    std::optional<QSize> pixelSize;
+    // How the stored pixels are turned upright, 1–8.
+    std::optional<int> orientation;
 
-// Inside the Exif map
-inline const QString exifDateTimeOriginal = QStringLiteral("DateTimeOriginal");
-inline const QString exifDateTimeDigitized = QStringLiteral("DateTimeDigitized");
-inline const QString exifLensModel = QStringLiteral("LensModel");
-inline const QString exifFocalLenIn35mmFilm = QStringLiteral("FocalLenIn35mmFilm");
-inline const QString exifFocalLength = QStringLiteral("FocalLength");
-inline const QString exifFNumber = QStringLiteral("FNumber");
-inline const QString exifExposureTime = QStringLiteral("ExposureTime");
-inline const QString exifISOSpeedRatings = QStringLiteral("ISOSpeedRatings");
+    // Texts as stored, less the trailing NULs and spaces cameras pad them with.
+    std::optional<QString> make;
+    std::optional<QString> model;
+    std::optional<QString> lensModel; // else the makers' notes for older cameras
 
-// Inside the TIFF map
-inline const QString tiffMake = QStringLiteral("Make");
-inline const QString tiffModel = QStringLiteral("Model");
-inline const QString tiffDateTime = QStringLiteral("DateTime");
-inline const QString tiffOrientation = QStringLiteral("Orientation");
+    std::optional<double> focalLength; // mm
+    std::optional<double> focalLengthIn35mmFilm; // mm
+    std::optional<double> fNumber;
+    std::optional<double> exposureTime; // seconds
+    std::optional<double> isoSpeed; // the first rating, else the makers' notes
 
-} // namespace ImageProperties
+    // "yyyy:MM:dd HH:mm:ss" wall-clock time, as text: it is shown as stored.
+    std::optional<QString> dateTimeOriginal;
+    std::optional<QString> dateTimeDigitized;
+    std::optional<QString> dateTime; // IFD0: when the file was last changed
+
+    // The capture date's text: the original date, else the digitized one, else
+    // IFD0's date.
+    std::optional<QString> captureDateText() const
+    {
+        if (dateTimeOriginal)
+            return dateTimeOriginal;
+        return dateTimeDigitized ? dateTimeDigitized : dateTime;
+    }
+
+    friend bool operator==(const ImageProperties&, const ImageProperties&) = default;
+};

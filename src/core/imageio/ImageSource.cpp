@@ -3,7 +3,6 @@
 #include "imageio/ColorManagement.h"
 #include "imageio/ExifReader.h"
 #include "imageio/HeifCodec.h"
-#include "imageio/ImageProperties.h"
 #include "imageio/ImageScaling.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/JxlCodec.h"
@@ -62,24 +61,14 @@ std::optional<QSize> ImageSource::storedSize() const
     }
 }
 
-std::optional<QVariantMap> ImageSource::properties() const
+std::optional<ImageProperties> ImageSource::properties() const
 {
-    const ExifReader::Tags tags = ExifReader::read(m_path);
+    ExifReader::Tags tags = ExifReader::read(m_path);
     const std::optional<QSize> size = storedSize();
     if (!size && tags.empty())
         return std::nullopt;
-    QVariantMap properties;
-    if (size) {
-        properties.insert(ImageProperties::pixelWidth, size->width());
-        properties.insert(ImageProperties::pixelHeight, size->height());
-    }
-    if (tags.orientation)
-        properties.insert(ImageProperties::orientation, tags.orientation);
-    if (!tags.exif.isEmpty())
-        properties.insert(ImageProperties::exifDictionary, tags.exif);
-    if (!tags.tiff.isEmpty())
-        properties.insert(ImageProperties::tiffDictionary, tags.tiff);
-    return properties;
+    tags.properties.pixelSize = size;
+    return std::move(tags.properties);
 }
 
 std::optional<QImage> ImageSource::decode(int minLongSide) const
@@ -107,7 +96,7 @@ std::optional<QImage> ImageSource::thumbnail(int maxPixelSize) const
     const ExifReader::Tags tags = ExifReader::read(m_path);
     if (tags.adobeRgb && !fitted.colorSpace().isValid())
         fitted.setColorSpace(QColorSpace::AdobeRgb);
-    return Orientation::applied(ColorManagement::toSRGB(std::move(fitted)), tags.orientation);
+    return Orientation::applied(ColorManagement::toSRGB(std::move(fitted)), tags.properties.orientation.value_or(1));
 }
 
 std::optional<RawCodec::Info> ImageSource::rawInfo() const

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "imageio/ImageFormat.h"
+#include "imageio/ImageProperties.h"
 #include "imageio/RawCodec.h"
 
 #include <QImage>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -21,11 +21,10 @@ public:
     const QString& path() const { return m_path; }
     ImageFormat format() const { return m_format; }
 
-    // The property map of image 0 (keys in ImageProperties): pixel size as the
-    // decoder delivers it (stored, i.e. before orientation; for RAW the developed
-    // size), orientation, and the Exif and TIFF maps. Absent when nothing at all
-    // can be read. No pixel data is decoded.
-    std::optional<QVariantMap> properties() const;
+    // The properties of image 0: its pixel size as the decoder delivers it and
+    // what its tags say. Absent when nothing at all can be read. No pixel data
+    // is decoded.
+    std::optional<ImageProperties> properties() const;
 
     // Image 0 made from the full image (never an embedded preview), turned upright,
     // longer side at most `maxPixelSize`, in sRGB.

@@ -1,6 +1,5 @@
 #include "imageio/ScreenImage.h"
 
-#include "imageio/ImageProperties.h"
 #include "imageio/ImageScaling.h"
 #include "imageio/ImageSource.h"
 #include "imageio/Orientation.h"
@@ -13,17 +12,14 @@ namespace {
 // The upright pixel size the decoders deliver, when the file tells it.
 std::optional<QSize> uprightSize(const ImageSource& source)
 {
-    const std::optional<QVariantMap> properties = source.properties();
-    if (!properties)
+    const std::optional<ImageProperties> properties = source.properties();
+    if (!properties || !properties->pixelSize || properties->pixelSize->isEmpty())
         return std::nullopt;
-    const QSize stored(properties->value(ImageProperties::pixelWidth).toInt(),
-                       properties->value(ImageProperties::pixelHeight).toInt());
-    if (stored.isEmpty())
-        return std::nullopt;
+    const QSize stored = *properties->pixelSize;
     // RAW developers report their output size already upright.
     if (source.format() == ImageFormat::raw)
         return stored;
-    return Orientation::uprightSize(stored, properties->value(ImageProperties::orientation).toInt());
+    return Orientation::uprightSize(stored, properties->orientation.value_or(1));
 }
 
 // `image` scaled down, if needed, to fit inside `target`.

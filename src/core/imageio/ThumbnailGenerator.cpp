@@ -2,7 +2,6 @@
 
 #include "imageio/ColorManagement.h"
 #include "imageio/HeifCodec.h"
-#include "imageio/ImageProperties.h"
 #include "imageio/ImageScaling.h"
 #include "imageio/ImageSource.h"
 #include "imageio/RawCodec.h"
@@ -59,10 +58,8 @@ std::optional<QImage> generate(const QString& path, int bucket, double scale)
 
     // The longer side that lets the shorter one cover the cell, from the stored
     // size (turning swaps the sides, not their lengths).
-    const std::optional<QVariantMap> properties = source->properties();
-    const QSize stored = properties ? QSize(properties->value(ImageProperties::pixelWidth).toInt(),
-                                            properties->value(ImageProperties::pixelHeight).toInt())
-                                    : QSize();
+    const std::optional<ImageProperties> properties = source->properties();
+    const QSize stored = properties ? properties->pixelSize.value_or(QSize()) : QSize();
     const int maxPixelSize = ImageScaling::longSideCovering(stored, side, side * longSideCapFactor);
     if (std::optional<QImage> image = source->thumbnail(maxPixelSize))
         return image;
@@ -72,6 +69,14 @@ std::optional<QImage> generate(const QString& path, int bucket, double scale)
             return ColorManagement::toSRGB(ImageScaling::fitLongSide(*preview, maxPixelSize));
     }
     return std::nullopt;
+}
+
+std::optional<QImage> imageIOThumbnail(const QString& path, int bucket, double scale)
+{
+    const std::optional<ImageSource> source = ImageSource::open(path);
+    if (!source)
+        return std::nullopt;
+    return source->thumbnail(static_cast<int>(scale * bucket));
 }
 
 } // namespace ThumbnailGenerator

@@ -16,4 +16,8 @@ namespace ThumbnailGenerator {
 // Thread-safe; absent when nothing decodes.
 std::optional<QImage> generate(const QString& path, int bucket, double scale);
 
+// The plain decode, the fallback where `generate` finds nothing: made from the
+// full image, upright, longer side at most bucket × scale pixels.
+std::optional<QImage> imageIOThumbnail(const QString& path, int bucket, double scale);
+
 } // namespace ThumbnailGenerator

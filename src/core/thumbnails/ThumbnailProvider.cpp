@@ -1,7 +1,6 @@
 #include "ThumbnailProvider.h"
 
 #include "decoding/DecodeWorkerPool.h"
-#include "imageio/ImageSource.h"
 #include "platform/DisplayScale.h"
 #include "platform/MainThread.h"
 
@@ -85,14 +84,6 @@ void ThumbnailProvider::cleanDiskCache(CleanupCompletion completion)
             MainThread::post([completion, result, stats] { completion(result, stats); });
         },
         static_cast<int>(Priority::visible));
-}
-
-std::optional<QImage> ThumbnailProvider::imageIOThumbnail(const QString& path, int bucket, double scale)
-{
-    const std::optional<ImageSource> source = ImageSource::open(path);
-    if (!source)
-        return std::nullopt;
-    return source->thumbnail(static_cast<int>(scale * bucket));
 }
 
 void ThumbnailProvider::waitForIdle() { m_diskQueue.waitForDone(); }

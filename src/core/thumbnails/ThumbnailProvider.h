@@ -61,10 +61,6 @@ public:
     // was deleted and what remains.
     void cleanDiskCache(CleanupCompletion completion);
 
-    // The image I/O thumbnail: made from the full image, upright, longer side
-    // at most bucket × scale pixels.
-    static std::optional<QImage> imageIOThumbnail(const QString& path, int bucket, double scale);
-
     // Blocks until all queued disk work has run (tests, benchmarks and shutdown).
     void waitForIdle();
 

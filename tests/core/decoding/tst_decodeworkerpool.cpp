@@ -4,11 +4,10 @@
 #include "LegacyNames.h"
 #include "TestSupport.h"
 #include "core/imageio/ImageFixtures.h"
-#include "imageio/ImageProperties.h"
+#include "imageio/CaptureDate.h"
 #include "imageio/ImageSource.h"
 #include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
-#include "metadata/ImageMetadataReader.h"
 #include "platform/FilePath.h"
 #include "thumbnails/ThumbnailProvider.h"
 
@@ -110,15 +109,16 @@ private slots:
         QCOMPARE(*image, *source->image());
         QCOMPARE(image->colorSpace(), source->image()->colorSpace());
 
-        const std::optional<QVariantMap> properties = decoders.properties(path);
+        const std::optional<ImageProperties> properties = decoders.properties(path);
         QVERIFY(properties);
-        QCOMPARE(*properties, *source->properties());
-        QCOMPARE(properties->value(ImageProperties::pixelWidth).toInt(), 640);
+        QVERIFY(*properties == *source->properties());
+        QCOMPARE(properties->pixelSize, QSize(640, 480));
+        QCOMPARE(properties->orientation, 6);
 
         const QList<std::optional<Timestamp>> dates = decoders.captureDates({path, m_dir + QStringLiteral("/missing.jpg"), path});
         QCOMPARE(dates.size(), 3);
         QVERIFY(dates[0]);
-        QCOMPARE(dates[0], ImageMetadataReader::captureDate(path));
+        QCOMPARE(dates[0], CaptureDate::read(path));
         QCOMPARE(dates[1], std::nullopt);
         QCOMPARE(dates[2], dates[0]);
     }

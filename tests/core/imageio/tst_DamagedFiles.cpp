@@ -1,6 +1,7 @@
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 
+#include "imageio/CaptureDate.h"
 #include "imageio/ImageSource.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "metadata/ImageMetadataReader.h"
@@ -66,7 +67,7 @@ private:
         }
         if (const std::optional<QImage> generated = ThumbnailGenerator::generate(file, 128, 2.0))
             QVERIFY2(std::min(generated->width(), generated->height()) <= 256 * 4, qPrintable(file));
-        (void)ImageMetadataReader::captureDate(file);
+        (void)CaptureDate::read(file);
         QVERIFY(!ImageMetadataReader::read(file).isEmpty());
     }
 
@@ -106,7 +107,7 @@ private slots:
         const QString file = write("empty." + extension, {});
         QVERIFY(!ImageSource::open(file));
         QVERIFY(!ThumbnailGenerator::generate(file, 128, 2.0));
-        QVERIFY(!ImageMetadataReader::captureDate(file));
+        QVERIFY(!CaptureDate::read(file));
         QCOMPARE(ImageMetadataReader::read(file).last().value, QStringLiteral("无法读取该文件的元数据"));
     }
 

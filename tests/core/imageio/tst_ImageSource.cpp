@@ -2,7 +2,6 @@
 #include "LegacyNames.h"
 #include "TestSupport.h"
 
-#include "imageio/ImageProperties.h"
 #include "imageio/ImageSource.h"
 #include "imageio/ImageWriter.h"
 #include "imageio/ThumbnailGenerator.h"
@@ -17,7 +16,6 @@
 
 #include <jxl/encode.h>
 
-namespace Keys = ImageProperties;
 
 class ImageSourceTest : public QObject {
     Q_OBJECT
@@ -104,10 +102,9 @@ private slots:
             const QString file = FilePath::fromNative(folder + '/' + twin.name);
             const std::optional<ImageSource> source = ImageSource::open(file);
             QVERIFY2(source, twin.name.constData());
-            const std::optional<QVariantMap> properties = source->properties();
+            const std::optional<ImageProperties> properties = source->properties();
             QVERIFY(properties);
-            QCOMPARE(QSize(properties->value(Keys::pixelWidth).toInt(), properties->value(Keys::pixelHeight).toInt()),
-                     twin.size);
+            QCOMPARE(properties->pixelSize, twin.size);
             for (const std::optional<QImage>& image : {source->thumbnail(32), ThumbnailGenerator::generate(file, 16, 1.0)}) {
                 QVERIFY(image);
                 QVERIFY(LegacyNames::looksLike(image->pixel(image->width() / 2, image->height() / 2), twin.colour));
@@ -146,8 +143,8 @@ private slots:
 
         const std::optional<ImageSource> source = ImageSource::open(file);
         QVERIFY(source);
-        QCOMPARE(source->properties()->value(Keys::orientation).toInt(), orientation);
-        QCOMPARE(source->properties()->value(Keys::pixelWidth).toInt(), 400); // stored size
+        QCOMPARE(source->properties()->orientation, orientation);
+        QCOMPARE(source->properties()->pixelSize, QSize(400, 200)); // stored size
 
         const std::optional<QImage> thumbnail = source->thumbnail(400);
         QVERIFY(thumbnail);
@@ -199,24 +196,28 @@ private slots:
         QVERIFY(!ThumbnailGenerator::generate(file, 0, 2.0));
     }
 
-    void propertiesCarryTheTagsWithTheirKinds()
+    void propertiesCarryTheTags()
     {
         const QString file = path(QStringLiteral("exif.jpg"));
         QVERIFY(ImageFixtures::writeJpeg(file, ImageFixtures::quadrants(64, 48)));
         ImageFixtures::addExif(file, ImageFixtures::setCompleteExif);
 
-        const std::optional<QVariantMap> properties = ImageSource::open(file)->properties();
+        const std::optional<ImageProperties> properties = ImageSource::open(file)->properties();
         QVERIFY(properties);
-        QCOMPARE(properties->value(Keys::pixelWidth).toInt(), 64);
-        QCOMPARE(properties->value(Keys::pixelHeight).toInt(), 48);
-        const QVariantMap exif = properties->value(Keys::exifDictionary).toMap();
-        const QVariantMap tiff = properties->value(Keys::tiffDictionary).toMap();
-        QCOMPARE(tiff.value(Keys::tiffMake), QVariant(QStringLiteral("Alpha")));
-        QCOMPARE(exif.value(Keys::exifDateTimeOriginal), QVariant(QStringLiteral("2021:07:04 18:30:00")));
-        QCOMPARE(exif.value(Keys::exifFNumber).typeId(), QMetaType::Double);
-        QCOMPARE(exif.value(Keys::exifFNumber).toDouble(), 2.8);
-        QCOMPARE(exif.value(Keys::exifFocalLenIn35mmFilm).toDouble(), 52.0);
-        QCOMPARE(exif.value(Keys::exifISOSpeedRatings), QVariant(QVariantList{100.0, 200.0}));
+        ImageProperties expected;
+        expected.pixelSize = QSize(64, 48);
+        expected.make = QStringLiteral("Alpha");
+        expected.model = QStringLiteral("Alpha X1");
+        expected.lensModel = QStringLiteral("Alpha 35mm F1.4");
+        expected.focalLength = 35.0;
+        expected.focalLengthIn35mmFilm = 52.0;
+        expected.fNumber = 2.8;
+        expected.exposureTime = 0.004;
+        expected.isoSpeed = 100.0; // the first of two ratings
+        expected.dateTimeOriginal = QStringLiteral("2021:07:04 18:30:00");
+        expected.dateTimeDigitized = QStringLiteral("2021:07:04 18:30:01");
+        expected.dateTime = QStringLiteral("2021:07:05 09:00:00");
+        QVERIFY(*properties == expected);
     }
 
     void formatComesFromTheContentNotTheName()
@@ -293,9 +294,9 @@ private slots:
         QVERIFY(TestSupport::writeFile(file, bytes));
         const std::optional<ImageSource> source = ImageSource::open(file);
         QVERIFY(source);
-        const std::optional<QVariantMap> properties = source->properties();
+        const std::optional<ImageProperties> properties = source->properties();
         QVERIFY(properties);
-        QCOMPARE(properties->value(Keys::pixelWidth).toInt(), 900);
+        QCOMPARE(properties->pixelSize, QSize(900, 700));
         const std::optional<QImage> decoded = source->image();
         QVERIFY(decoded);
         // Every pixel as written; the decoded image is also tagged sRGB.
@@ -337,9 +338,9 @@ private slots:
         }
         const std::optional<ImageSource> source = ImageSource::open(file);
         QVERIFY(source);
-        const std::optional<QVariantMap> properties = source->properties();
+        const std::optional<ImageProperties> properties = source->properties();
         QVERIFY(properties);
-        QCOMPARE(QSize(properties->value(Keys::pixelWidth).toInt(), properties->value(Keys::pixelHeight).toInt()), size);
+        QCOMPARE(properties->pixelSize, size);
         const std::optional<QImage> image = source->image();
         QVERIFY(image);
         QCOMPARE(image->size(), size);
@@ -392,7 +393,7 @@ private slots:
             // Stubs and cut files have no pixels to show; they only must not crash.
             const bool damaged = name.contains("stub") || name.contains("_truncated") || name.contains("header_only");
             const std::optional<ImageSource> source = ImageSource::open(file);
-            const std::optional<QVariantMap> properties = source ? source->properties() : std::nullopt;
+            const std::optional<ImageProperties> properties = source ? source->properties() : std::nullopt;
             const std::optional<QImage> thumbnail = source ? source->thumbnail(256) : std::nullopt;
             if (damaged) {
                 QVERIFY2(!thumbnail || std::max(thumbnail->width(), thumbnail->height()) <= 256, qPrintable(name));
@@ -400,7 +401,7 @@ private slots:
             }
             QVERIFY2(properties, qPrintable(name));
             const QSize stored(row.value("width").toInt(), row.value("height").toInt());
-            QCOMPARE(QSize(properties->value(Keys::pixelWidth).toInt(), properties->value(Keys::pixelHeight).toInt()), stored);
+            QCOMPARE(properties->pixelSize.value_or(QSize()), stored);
             QVERIFY2(thumbnail, qPrintable(name));
             QVERIFY(std::max(thumbnail->width(), thumbnail->height()) <= 256);
             // Upright shape: orientations 5–8 swap the sides of the stored image

@@ -2,9 +2,7 @@
 #include "LegacyNames.h"
 #include "TestSupport.h"
 
-#include "imageio/ExifReader.h"
-#include "imageio/ImageProperties.h"
-#include "imageio/ImageSource.h"
+#include "imageio/CaptureDate.h"
 #include "metadata/ImageMetadataReader.h"
 #include "platform/ByteCountFormatter.h"
 
@@ -13,10 +11,8 @@
 #include <QtTest>
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 
-namespace Keys = ImageProperties;
 using Field = ImageMetadataReader::Field;
 
 namespace {
@@ -36,46 +32,6 @@ QStringList labels(const QList<Field>& rows)
     for (const Field& row : rows)
         result.append(row.label);
     return result;
-}
-
-QVariantMap withMaps(QVariantMap top, const QVariantMap& exif, const QVariantMap& tiff)
-{
-    if (!exif.isEmpty())
-        top.insert(Keys::exifDictionary, exif);
-    if (!tiff.isEmpty())
-        top.insert(Keys::tiffDictionary, tiff);
-    return top;
-}
-
-// The capture date as the full EXIF reader gives it, for files the quick
-// JPEG walk leaves to it.
-std::optional<Timestamp> fullReaderDate(const QString& path)
-{
-    if (!ImageSource::open(path))
-        return std::nullopt;
-    const ExifReader::Tags tags = ExifReader::read(path);
-    for (const auto& [map, key] : {std::pair{&tags.exif, &Keys::exifDateTimeOriginal},
-                                   std::pair{&tags.exif, &Keys::exifDateTimeDigitized},
-                                   std::pair{&tags.tiff, &Keys::tiffDateTime}}) {
-        const QVariant value = map->value(*key);
-        if (value.typeId() != QMetaType::QString)
-            continue;
-        const QDateTime date = QDateTime::fromString(value.toString(), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-        return date.isValid() ? std::optional(Timestamps::fromDateTime(date)) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-// The bytes of a JPEG with `segment` put right after its start-of-image marker.
-QByteArray withSegmentFirst(const QByteArray& jpeg, const QByteArray& segment)
-{
-    return jpeg.first(2) + segment + jpeg.sliced(2);
-}
-
-QByteArray segment(char marker, const QByteArray& body)
-{
-    const qsizetype length = body.size() + 2;
-    return QByteArray("\xFF", 1) + marker + char(length >> 8) + char(length & 0xFF) + body;
 }
 
 } // namespace
@@ -149,61 +105,92 @@ private slots:
 
     void fields_data()
     {
-        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<ImageProperties>("properties");
         QTest::addColumn<QString>("rows");
-        const QVariantMap size{{Keys::pixelWidth, 6000}, {Keys::pixelHeight, 4000.9}};
 
-        QTest::newRow("nothing") << QVariantMap() << "";
-        QTest::newRow("pixel size, fraction dropped") << size << "像素尺寸=6000 × 4000";
-        QTest::newRow("width without height") << QVariantMap{{Keys::pixelWidth, 6000}} << "";
-        QTest::newRow("size as text is missing")
-            << QVariantMap{{Keys::pixelWidth, "6000"}, {Keys::pixelHeight, 4000}} << "";
-        QTest::newRow("make and model") << withMaps({}, {}, {{Keys::tiffMake, "Beta"}, {Keys::tiffModel, "X1"}}) << "相机=Beta X1";
-        QTest::newRow("model starting with the make")
-            << withMaps({}, {}, {{Keys::tiffMake, "Alpha"}, {Keys::tiffModel, "Alpha X1"}}) << "相机=Alpha X1";
+        QTest::newRow("nothing") << ImageProperties() << "";
+        QTest::newRow("pixel size") << ImageProperties{.pixelSize = QSize(6000, 4000)} << "像素尺寸=6000 × 4000";
+        QTest::newRow("make and model") << ImageProperties{.make = "Beta", .model = "X1"} << "相机=Beta X1";
+        QTest::newRow("model starting with the make") << ImageProperties{.make = "Alpha", .model = "Alpha X1"} << "相机=Alpha X1";
         QTest::newRow("make in other case, padded")
-            << withMaps({}, {}, {{Keys::tiffMake, "CANON  "}, {Keys::tiffModel, "Canon EOS 30D"}}) << "相机=Canon EOS 30D";
-        QTest::newRow("model alone") << withMaps({}, {}, {{Keys::tiffModel, "X1"}}) << "相机=X1";
-        QTest::newRow("make alone") << withMaps({}, {}, {{Keys::tiffMake, "Alpha"}}) << "";
-        QTest::newRow("lens as stored") << withMaps({}, {{Keys::exifLensModel, " EF 50mm "}}, {}) << "镜头= EF 50mm ";
+            << ImageProperties{.make = "CANON  ", .model = "Canon EOS 30D"} << "相机=Canon EOS 30D";
+        QTest::newRow("empty make") << ImageProperties{.make = "", .model = "X1"} << "相机=X1";
+        QTest::newRow("model alone") << ImageProperties{.model = "X1"} << "相机=X1";
+        QTest::newRow("make alone") << ImageProperties{.make = "Alpha"} << "";
+        QTest::newRow("lens as stored") << ImageProperties{.lensModel = " EF 50mm "} << "镜头= EF 50mm ";
         QTest::newRow("35 mm equivalent wins")
-            << withMaps({}, {{Keys::exifFocalLenIn35mmFilm, 52}, {Keys::exifFocalLength, 35.0}}, {}) << "焦距=52 mm";
-        QTest::newRow("focal length trimmed") << withMaps({}, {{Keys::exifFocalLength, 4.25}}, {}) << "焦距=4.25 mm";
-        QTest::newRow("focal length whole") << withMaps({}, {{Keys::exifFocalLength, 50.0}}, {}) << "焦距=50 mm";
-        QTest::newRow("35 mm equivalent as text falls back")
-            << withMaps({}, {{Keys::exifFocalLenIn35mmFilm, "52"}, {Keys::exifFocalLength, 35.0}}, {}) << "焦距=35 mm";
-        QTest::newRow("aperture") << withMaps({}, {{Keys::exifFNumber, 2.8}}, {}) << "光圈=f/2.8";
-        QTest::newRow("aperture whole") << withMaps({}, {{Keys::exifFNumber, 8.0}}, {}) << "光圈=f/8";
-        QTest::newRow("shutter") << withMaps({}, {{Keys::exifExposureTime, 0.004}}, {}) << "快门=1/250";
-        QTest::newRow("iso list") << withMaps({}, {{Keys::exifISOSpeedRatings, QVariantList{100, 200}}}, {}) << "ISO=100";
-        QTest::newRow("iso empty list") << withMaps({}, {{Keys::exifISOSpeedRatings, QVariantList{}}}, {}) << "";
-        QTest::newRow("iso single number") << withMaps({}, {{Keys::exifISOSpeedRatings, 400}}, {}) << "ISO=400";
+            << ImageProperties{.focalLength = 35.0, .focalLengthIn35mmFilm = 52} << "焦距=52 mm";
+        QTest::newRow("35 mm equivalent, fraction dropped") << ImageProperties{.focalLengthIn35mmFilm = 52.9} << "焦距=52 mm";
+        QTest::newRow("focal length trimmed") << ImageProperties{.focalLength = 4.25} << "焦距=4.25 mm";
+        QTest::newRow("focal length whole") << ImageProperties{.focalLength = 50.0} << "焦距=50 mm";
+        QTest::newRow("aperture") << ImageProperties{.fNumber = 2.8} << "光圈=f/2.8";
+        QTest::newRow("aperture whole") << ImageProperties{.fNumber = 8.0} << "光圈=f/8";
+        QTest::newRow("shutter") << ImageProperties{.exposureTime = 0.004} << "快门=1/250";
+        QTest::newRow("iso") << ImageProperties{.isoSpeed = 400} << "ISO=400";
+        QTest::newRow("iso, fraction dropped") << ImageProperties{.isoSpeed = 99.9} << "ISO=99";
         QTest::newRow("date original first")
-            << withMaps({}, {{Keys::exifDateTimeOriginal, "0000:00:00 00:00:00"}, {Keys::exifDateTimeDigitized, "2021:07:04 18:30:00"}},
-                        {{Keys::tiffDateTime, "2020:01:01 00:00:00"}})
+            << ImageProperties{.dateTimeOriginal = "0000:00:00 00:00:00", .dateTimeDigitized = "2021:07:04 18:30:00",
+                               .dateTime = "2020:01:01 00:00:00"}
             << "拍摄时间=0000:00:00 00:00:00";
-        QTest::newRow("original as a number is passed over")
-            << withMaps({}, {{Keys::exifDateTimeOriginal, 5}, {Keys::exifDateTimeDigitized, "2021:07:04 18:30:00"}}, {})
+        QTest::newRow("digitized before the IFD0 date")
+            << ImageProperties{.dateTimeDigitized = "2021:07:04 18:30:00", .dateTime = "2020:01:01 00:00:00"}
             << "拍摄时间=2021:07:04 18:30:00";
-        QTest::newRow("tiff date without exif map")
-            << withMaps({}, {}, {{Keys::tiffDateTime, "2020:01:01 00:00:00"}}) << "拍摄时间=2020:01:01 00:00:00";
-        QTest::newRow("exif map of the wrong kind")
-            << QVariantMap{{Keys::exifDictionary, QVariantList{}}, {Keys::tiffDictionary, QVariantMap{{Keys::tiffModel, "X1"}}}}
-            << "相机=X1";
+        QTest::newRow("IFD0 date alone") << ImageProperties{.dateTime = "2020:01:01 00:00:00"} << "拍摄时间=2020:01:01 00:00:00";
         QTest::newRow("every row in order")
-            << withMaps(size,
-                        {{Keys::exifLensModel, "L"}, {Keys::exifFocalLength, 35.0}, {Keys::exifFNumber, 1.4},
-                         {Keys::exifExposureTime, 2.0}, {Keys::exifISOSpeedRatings, QVariantList{64}},
-                         {Keys::exifDateTimeDigitized, "D"}},
-                        {{Keys::tiffMake, "M"}, {Keys::tiffModel, "X"}})
+            << ImageProperties{.pixelSize = QSize(6000, 4000), .orientation = 6, .make = "M", .model = "X", .lensModel = "L",
+                               .focalLength = 35.0, .fNumber = 1.4, .exposureTime = 2.0, .isoSpeed = 64,
+                               .dateTimeDigitized = "D"}
             << "像素尺寸=6000 × 4000 | 相机=M X | 镜头=L | 焦距=35 mm | 光圈=f/1.4 | 快门=2s | ISO=64 | 拍摄时间=D";
     }
 
     void fields()
     {
-        QFETCH(QVariantMap, properties);
+        QFETCH(ImageProperties, properties);
         QFETCH(QString, rows);
         QCOMPARE(describe(ImageMetadataReader::fields(properties)), rows);
+    }
+
+    // A tag stored as the wrong kind, text for a number or a number for text,
+    // counts as missing; of several ISO ratings the first is shown.
+    void tagsOfTheWrongKindHaveNoRow_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("35 mm equivalent as text falls back") << "Exif.Photo.FocalLengthIn35mmFilm" << " | 焦距=35 mm";
+        QTest::newRow("aperture as text") << "Exif.Photo.FNumber" << "";
+        QTest::newRow("make as a number") << "Exif.Image.Make" << " | 相机=X1";
+        QTest::newRow("lens as a number") << "Exif.Photo.LensModel" << "";
+        QTest::newRow("original date as a number is passed over") << "Exif.Photo.DateTimeOriginal" << " | 拍摄时间=2021:07:04 18:30:01";
+        QTest::newRow("several iso ratings") << "Exif.Photo.ISOSpeedRatings" << " | ISO=100";
+    }
+
+    void tagsOfTheWrongKindHaveNoRow()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, rows);
+        const QString file = jpegWithExif(QStringLiteral("kind-%1.jpg").arg(QTest::currentDataTag()), [&](Exiv2::ExifData& data) {
+            const Exiv2::ExifKey key(tag.toStdString());
+            if (tag.endsWith(QLatin1String("ISOSpeedRatings"))) {
+                Exiv2::UShortValue ratings;
+                ratings.read("100 200");
+                data.add(key, &ratings);
+                return;
+            }
+            if (key.defaultTypeId() == Exiv2::asciiString) {
+                data[key.key()] = uint16_t(5);
+            } else {
+                const Exiv2::AsciiValue text("52");
+                data.add(key, &text);
+            }
+            // What the rows fall back on.
+            if (tag.endsWith(QLatin1String("FocalLengthIn35mmFilm")))
+                data["Exif.Photo.FocalLength"] = Exiv2::URational(35, 1);
+            if (tag.endsWith(QLatin1String("Make")))
+                data["Exif.Image.Model"] = "X1";
+            if (tag.endsWith(QLatin1String("DateTimeOriginal")))
+                data["Exif.Photo.DateTimeDigitized"] = "2021:07:04 18:30:01";
+        });
+        QCOMPARE(describe(ImageMetadataReader::read(file).mid(2)), QStringLiteral("像素尺寸=60 × 40") + rows);
     }
 
     void completeJpegGivesTenRows()
@@ -217,158 +204,16 @@ private slots:
         QVERIFY(rows[0].value.endsWith(QStringLiteral(" KB")) || rows[0].value.endsWith(QStringLiteral(" bytes")));
 
         // Wall-clock time in the current zone.
-        const std::optional<Timestamp> date = ImageMetadataReader::captureDate(file);
+        const std::optional<Timestamp> date = CaptureDate::read(file);
         QVERIFY(date);
         QCOMPARE(Timestamps::toDateTime(*date), QDateTime(QDate(2021, 7, 4), QTime(18, 30), Qt::LocalTime));
-    }
-
-    void captureDateFollowsTheFirstText_data()
-    {
-        QTest::addColumn<QString>("original");      // empty: absent; "#": stored as a number
-        QTest::addColumn<QString>("digitized");
-        QTest::addColumn<QString>("tiff");
-        QTest::addColumn<QDateTime>("expected");    // invalid: no date
-        const QDateTime digitized(QDate(2021, 7, 4), QTime(18, 30, 1));
-        QTest::newRow("original") << "2021:07:04 18:30:00" << "2021:07:04 18:30:01" << "" << QDateTime(QDate(2021, 7, 4), QTime(18, 30));
-        QTest::newRow("zero original ends the search") << "0000:00:00 00:00:00" << "2021:07:04 18:30:01" << "" << QDateTime();
-        QTest::newRow("original as number") << "#" << "2021:07:04 18:30:01" << "" << digitized;
-        QTest::newRow("digitized") << "" << "2021:07:04 18:30:01" << "" << digitized;
-        QTest::newRow("tiff date") << "" << "" << "2019:12:31 23:59:59" << QDateTime(QDate(2019, 12, 31), QTime(23, 59, 59));
-        QTest::newRow("unparsable") << "yesterday" << "" << "" << QDateTime();
-        QTest::newRow("none") << "" << "" << "" << QDateTime();
-    }
-
-    void captureDateFollowsTheFirstText()
-    {
-        QFETCH(QString, original);
-        QFETCH(QString, digitized);
-        QFETCH(QString, tiff);
-        QFETCH(QDateTime, expected);
-        const QString file = jpegWithExif(QStringLiteral("date-%1.jpg").arg(QTest::currentDataTag()), [&](Exiv2::ExifData& data) {
-            data["Exif.Image.Make"] = "Alpha"; // some EXIF even when no date is stored
-            if (original == QLatin1String("#"))
-                data["Exif.Photo.DateTimeOriginal"] = uint16_t(2021);
-            else if (!original.isEmpty())
-                data["Exif.Photo.DateTimeOriginal"] = original.toStdString();
-            if (!digitized.isEmpty())
-                data["Exif.Photo.DateTimeDigitized"] = digitized.toStdString();
-            if (!tiff.isEmpty())
-                data["Exif.Image.DateTime"] = tiff.toStdString();
-        });
-        const std::optional<Timestamp> date = ImageMetadataReader::captureDate(file);
-        QCOMPARE(date.has_value(), expected.isValid());
-        if (date)
-            QCOMPARE(Timestamps::toDateTime(*date), expected);
-    }
-
-    // The quick walk over a JPEG's EXIF and the full reader agree on every
-    // shape of file: cut anywhere in its header, or with segments before the
-    // EXIF that the full reader handles its own way.
-    void captureDateAgreesWithTheFullReader()
-    {
-        const QString source = jpegWithExif(QStringLiteral("reference.jpg"), ImageFixtures::setCompleteExif);
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray jpeg = file.readAll();
-        const qsizetype scan = jpeg.indexOf("\xFF\xDA");
-        QVERIFY(scan > 0);
-
-        QList<std::pair<QString, QByteArray>> shapes;
-        for (qsizetype length = 0; length < scan + 64; length += 37)
-            shapes.append({QStringLiteral("cut at %1").arg(length), jpeg.first(length)});
-        shapes.append({QStringLiteral("whole"), jpeg});
-        shapes.append({QStringLiteral("comment first"), withSegmentFirst(jpeg, segment('\xFE', "hello"))});
-        shapes.append({QStringLiteral("xmp first"),
-                       withSegmentFirst(jpeg, segment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + "<x/>"))});
-        shapes.append({QStringLiteral("fill bytes"), withSegmentFirst(jpeg, QByteArray("\xFF\xFF", 2))});
-        shapes.append({QStringLiteral("empty exif"), withSegmentFirst(jpeg, segment('\xE1', QByteArray("Exif\0\0", 6)))});
-        shapes.append({QStringLiteral("exif cut inside"),
-                       withSegmentFirst(jpeg, segment('\xE1', QByteArray("Exif\0\0II*\0\x08\0\0\0\x05\0", 16)))});
-        const QString shaped = m_dir.filePath(QStringLiteral("shaped.jpg"));
-        for (const auto& [name, bytes] : shapes) {
-            QVERIFY(TestSupport::writeFile(shaped, bytes));
-            const std::optional<Timestamp> expected = fullReaderDate(shaped);
-            QVERIFY2(ImageMetadataReader::captureDate(shaped) == expected, qPrintable(name));
-            if (name == QLatin1String("whole"))
-                QVERIFY(expected.has_value());
-        }
-    }
-
-    // Wall times read in the current zone exactly as QDateTime reads them, on
-    // and around daylight-saving changes and outside the years mktime() serves.
-    void captureDateFollowsTheTimeZone()
-    {
-        const QStringList texts = {"2021:03:28 01:59:59", "2021:03:28 02:30:00", "2021:03:28 03:00:00",
-                                   "2021:10:31 02:30:00", "2021:10:31 03:00:00", "2021:11:07 01:30:00",
-                                   "2021:03:14 02:30:00", "2021:04:04 01:45:00", "2021:10:03 02:15:00",
-                                   "2024:02:29 12:00:00", "1965:06:01 12:00:00", "2040:06:01 12:00:00",
-                                   "2021:07:04 18:30:00"};
-        QStringList files;
-        for (const QString& text : texts) {
-            files.append(jpegWithExif(QStringLiteral("zone-%1.jpg").arg(files.size()), [&](Exiv2::ExifData& data) {
-                data["Exif.Photo.DateTimeOriginal"] = text.toStdString();
-            }));
-        }
-        const QByteArray savedZone = qgetenv("TZ");
-        for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "UTC"}) {
-            qputenv("TZ", zone);
-            ::tzset();
-            for (qsizetype i = 0; i < texts.size(); ++i) {
-                const QDateTime expected = QDateTime::fromString(texts[i], QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-                const std::optional<Timestamp> date = ImageMetadataReader::captureDate(files[i]);
-                const QString where = QString::fromLatin1(zone) + QLatin1Char(' ') + texts[i];
-                QVERIFY2(date.has_value() == expected.isValid(), qPrintable(where));
-                if (date)
-                    QVERIFY2(*date == Timestamps::fromDateTime(expected), qPrintable(where));
-            }
-        }
-        if (savedZone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", savedZone);
-        ::tzset();
-    }
-
-    // The same on real camera JPEGs damaged at random: a byte changed anywhere
-    // in the header, a few in the EXIF, or the file cut short.
-    void captureDateAgreesWithTheFullReaderOnDamagedCameraFiles()
-    {
-        LUMETTA_REQUIRE_CORPUS();
-        const QDir corpus(TestSupport::corpusDir());
-        const QStringList names = corpus.entryList({"*.jpg", "*.jpeg", "*.jpe"}, QDir::Files);
-        QVERIFY(!names.isEmpty());
-        const QString damaged = m_dir.filePath(QStringLiteral("damaged.jpg"));
-        quint32 seed = 977;
-        const auto random = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return seed >> 8;
-        };
-        for (const QString& name : names) {
-            QFile file(corpus.filePath(name));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray jpeg = file.readAll();
-            const quint32 header = quint32(std::min<qsizetype>(jpeg.size(), 70'000));
-            for (int round = 0; round < 60; ++round) {
-                QByteArray bytes = jpeg;
-                switch (round % 3) {
-                case 0: bytes[random() % header] = char(random()); break;
-                case 1: bytes.truncate(random() % header); break;
-                default:
-                    for (int k = 0; k < 4; ++k)
-                        bytes[random() % std::min<quint32>(header, 4096)] = char(random());
-                }
-                QVERIFY(TestSupport::writeFile(damaged, bytes));
-                QVERIFY2(ImageMetadataReader::captureDate(damaged) == fullReaderDate(damaged),
-                         qPrintable(QStringLiteral("%1, round %2").arg(name).arg(round)));
-            }
-        }
     }
 
     void unreadableFilesGetTheFallbackRow()
     {
         const QString text = m_dir.filePath(QStringLiteral("notes.jpg"));
         QVERIFY(TestSupport::writeFile(text, "just some text, not an image\n"));
-        QVERIFY(!ImageMetadataReader::captureDate(text));
+        QVERIFY(!CaptureDate::read(text));
         QCOMPARE(labels(ImageMetadataReader::read(text)), (QStringList{"文件大小", "修改时间", "文件信息"}));
         QCOMPARE(ImageMetadataReader::read(text).first().value, QStringLiteral("29 bytes"));
 
@@ -411,7 +256,7 @@ private slots:
         const QString file = jpegWithExif(QStringLiteral("shared.jpg"), ImageFixtures::setCompleteExif);
         const QList<QString> files(64, file);
         const QList<qint64> dates = QtConcurrent::blockingMapped(files, [](const QString& path) -> qint64 {
-            return ImageMetadataReader::captureDate(path)->time_since_epoch().count();
+            return CaptureDate::read(path)->time_since_epoch().count();
         });
         const QList<QString> rows = QtConcurrent::blockingMapped(files, [](const QString& path) {
             return describe(ImageMetadataReader::read(path));
@@ -494,7 +339,7 @@ private slots:
             expect("ISO", row.value("ISO"));
             expect("拍摄时间", row.value("DateTimeOriginal"));
             if (!row.value("DateTimeOriginal").isEmpty()) {
-                const std::optional<Timestamp> date = ImageMetadataReader::captureDate(file);
+                const std::optional<Timestamp> date = CaptureDate::read(file);
                 QVERIFY2(date, qPrintable(name));
                 QCOMPARE(Timestamps::toDateTime(*date), QDateTime::fromString(row.value("DateTimeOriginal"), "yyyy:MM:dd HH:mm:ss"));
             }

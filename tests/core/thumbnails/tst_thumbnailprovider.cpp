@@ -128,7 +128,7 @@ private slots:
         std::atomic<int> decodes = 0;
         ThumbnailProvider provider(diskCache(), generator.source(), [&](const QString& path, int bucket, double scale) {
             ++decodes;
-            return ThumbnailProvider::imageIOThumbnail(path, bucket, scale);
+            return ThumbnailGenerator::imageIOThumbnail(path, bucket, scale);
         });
 
         QVERIFY(fetch(provider, broken, 96, 7).isNull());
@@ -153,7 +153,7 @@ private slots:
         source.fill(Qt::darkGreen);
         QVERIFY(source.save(file));
 
-        ThumbnailProvider provider(diskCache(), nothing(), &ThumbnailProvider::imageIOThumbnail);
+        ThumbnailProvider provider(diskCache(), nothing(), &ThumbnailGenerator::imageIOThumbnail);
         const QImage image = fetch(provider, file, 128, 3);
         const int maxPixels = static_cast<int>(DisplayScale::current() * 128);
         QCOMPARE(image.size(), QSize(maxPixels, maxPixels / 2));

@@ -1,0 +1,129 @@
+#include "DecodeReply.h"
+
+#include "SharedImage.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+namespace DecodeReply {
+
+namespace {
+
+// Every property, in the order they travel: both directions walk this one list.
+template <typename Properties, typename Visit>
+void forEachProperty(Properties& properties, Visit visit)
+{
+    visit(properties.pixelSize);
+    visit(properties.orientation);
+    visit(properties.make);
+    visit(properties.model);
+    visit(properties.lensModel);
+    visit(properties.focalLength);
+    visit(properties.focalLengthIn35mmFilm);
+    visit(properties.fNumber);
+    visit(properties.exposureTime);
+    visit(properties.isoSpeed);
+    visit(properties.dateTimeOriginal);
+    visit(properties.dateTimeDigitized);
+    visit(properties.dateTime);
+}
+
+// Whether the value is there, then the value if it is.
+template <typename T>
+void write(QDataStream& stream, const std::optional<T>& value)
+{
+    stream << value.has_value();
+    if (value)
+        stream << *value;
+}
+
+template <typename T>
+void read(QDataStream& stream, std::optional<T>& value)
+{
+    bool present = false;
+    stream >> present;
+    value.reset();
+    if (!present)
+        return;
+    T read{};
+    stream >> read;
+    if (stream.status() == QDataStream::Ok)
+        value = std::move(read);
+}
+
+} // namespace
+
+MessageChannel::Message encodeImage(const std::optional<QImage>& image)
+{
+    MessageChannel::Message reply;
+    QDataStream stream(&reply.bytes, QIODevice::WriteOnly);
+    if (!image || image->isNull()) {
+        stream << false;
+        return reply;
+    }
+    stream << true;
+    reply.attached = SharedImage::share(*image, stream);
+    if (!reply.attached.isValid()) {
+        reply.bytes.clear();
+        QDataStream(&reply.bytes, QIODevice::WriteOnly) << false;
+    }
+    return reply;
+}
+
+std::optional<QImage> decodeImage(const MessageChannel::Message& reply)
+{
+    QDataStream stream(reply.bytes);
+    bool found = false;
+    stream >> found;
+    if (!found)
+        return std::nullopt;
+    QImage image = SharedImage::map(stream, reply.attached.get());
+    return image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image));
+}
+
+QByteArray encodeProperties(const std::optional<ImageProperties>& properties)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << properties.has_value();
+    if (properties)
+        forEachProperty(*properties, [&stream](const auto& value) { write(stream, value); });
+    return bytes;
+}
+
+std::optional<ImageProperties> decodeProperties(const QByteArray& reply)
+{
+    QDataStream stream(reply);
+    bool found = false;
+    stream >> found;
+    ImageProperties properties;
+    if (found)
+        forEachProperty(properties, [&stream](auto& value) { read(stream, value); });
+    if (!found || stream.status() != QDataStream::Ok)
+        return std::nullopt;
+    return properties;
+}
+
+QByteArray encodeCaptureDate(std::optional<Timestamp> date)
+{
+    QByteArray bytes;
+    QDataStream(&bytes, QIODevice::WriteOnly) << date.has_value()
+                                              << qint64(date ? date->time_since_epoch().count() : 0);
+    return bytes;
+}
+
+std::optional<std::optional<Timestamp>> decodeCaptureDate(const QByteArray& reply)
+{
+    QDataStream stream(reply);
+    bool found = false;
+    qint64 nanoseconds = 0;
+    stream >> found >> nanoseconds;
+    if (stream.status() != QDataStream::Ok)
+        return std::nullopt;
+    std::optional<Timestamp> date;
+    if (found)
+        date = Timestamp(std::chrono::nanoseconds(nanoseconds));
+    return std::make_optional(date);
+}
+
+} // namespace DecodeReply

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "MessageChannel.h"
+
+#include "imageio/ImageProperties.h"
+#include "library/Timestamp.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <optional>
+
+// A decoder's answers, in the one format both ends of the socket read and
+// write (the questions are DecodeRequest). Each answer starts with whether
+// anything was found. A reply that does not read whole is malformed: the
+// decoder that sent it is not to be trusted with the next request.
+namespace DecodeReply {
+
+// An image: its layout in the bytes, its pixels in the attached memory file
+// (SharedImage). Sent as not found when no memory file could be made.
+MessageChannel::Message encodeImage(const std::optional<QImage>& image);
+// Absent when nothing was found or the layout does not fit the memory file.
+std::optional<QImage> decodeImage(const MessageChannel::Message& reply);
+
+QByteArray encodeProperties(const std::optional<ImageProperties>& properties);
+// Absent when nothing was found or the reply is malformed.
+std::optional<ImageProperties> decodeProperties(const QByteArray& reply);
+
+// One reply per path of a captureDates request.
+QByteArray encodeCaptureDate(std::optional<Timestamp> date);
+// Outer absent: the reply is malformed; inner absent: the file has no date.
+std::optional<std::optional<Timestamp>> decodeCaptureDate(const QByteArray& reply);
+
+} // namespace DecodeReply

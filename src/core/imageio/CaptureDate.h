@@ -1,0 +1,18 @@
+#pragma once
+
+#include "library/Timestamp.h"
+
+#include <QString>
+
+#include <optional>
+
+// When a photo was taken, as its tags tell: the text of
+// ImageProperties::captureDateText read as wall time in the current time zone.
+// If that text does not parse, there is no date. Thread-safe.
+namespace CaptureDate {
+
+// Reads the file in this process: decoders, tests and benchmarks (the app asks
+// DecodeWorkerPool::captureDates).
+std::optional<Timestamp> read(const QString& url);
+
+} // namespace CaptureDate

@@ -1,0 +1,87 @@
+#include "decoding/DecodeReply.h"
+
+#include <QtTest>
+
+#include <unistd.h>
+
+// The decoder's replies as the app reads them: all that was sent comes back,
+// and a reply cut short or claiming what it lacks is refused, not half read.
+class DecodeReplyTest : public QObject {
+    Q_OBJECT
+
+    static ImageProperties everyProperty()
+    {
+        return {.pixelSize = QSize(6000, 4000),
+                .orientation = 6,
+                .make = QStringLiteral("Alpha"),
+                .model = QStringLiteral("Alpha X1"),
+                .lensModel = QStringLiteral("镜头 35mm"),
+                .focalLength = 35.0,
+                .focalLengthIn35mmFilm = 52.0,
+                .fNumber = 2.8,
+                .exposureTime = 0.004,
+                .isoSpeed = 100.0,
+                .dateTimeOriginal = QStringLiteral("2021:07:04 18:30:00"),
+                .dateTimeDigitized = QStringLiteral("2021:07:04 18:30:01"),
+                .dateTime = QStringLiteral("2021:07:05 09:00:00")};
+    }
+
+private slots:
+    void propertiesArriveAsSent_data()
+    {
+        QTest::addColumn<ImageProperties>("properties");
+        QTest::newRow("every property") << everyProperty();
+        QTest::newRow("none") << ImageProperties();
+        ImageProperties texts;
+        texts.make = QString(); // present, though empty: still shown as a camera row
+        texts.model = QStringLiteral("X1");
+        QTest::newRow("empty text") << texts;
+    }
+
+    void propertiesArriveAsSent()
+    {
+        QFETCH(ImageProperties, properties);
+        const std::optional<ImageProperties> read = DecodeReply::decodeProperties(DecodeReply::encodeProperties(properties));
+        QVERIFY(read);
+        QVERIFY(*read == properties);
+        QVERIFY(!DecodeReply::decodeProperties(DecodeReply::encodeProperties(std::nullopt)));
+    }
+
+    void cutRepliesAreRefused()
+    {
+        const QByteArray properties = DecodeReply::encodeProperties(everyProperty());
+        for (qsizetype length = 0; length < properties.size(); ++length)
+            QVERIFY2(!DecodeReply::decodeProperties(properties.first(length)), qPrintable(QString::number(length)));
+
+        const Timestamp date = Timestamps::fromUnix(1625416200, 5);
+        const QByteArray dated = DecodeReply::encodeCaptureDate(date);
+        QCOMPARE(DecodeReply::decodeCaptureDate(dated), std::make_optional(std::optional(date)));
+        QCOMPARE(DecodeReply::decodeCaptureDate(DecodeReply::encodeCaptureDate(std::nullopt)),
+                 std::make_optional(std::optional<Timestamp>()));
+        for (qsizetype length = 0; length < dated.size(); ++length)
+            QVERIFY2(!DecodeReply::decodeCaptureDate(dated.first(length)), qPrintable(QString::number(length)));
+    }
+
+    // An image reply without its memory file, or with a layout it does not
+    // fit, gives no image; the real thing maps the pixels sent.
+    void imageRepliesNeedTheirPixels()
+    {
+        QImage sent(40, 30, QImage::Format_RGB32);
+        sent.fill(Qt::darkCyan);
+        const MessageChannel::Message reply = DecodeReply::encodeImage(sent);
+        QVERIFY(reply.attached.isValid());
+        const std::optional<QImage> image = DecodeReply::decodeImage(reply);
+        QVERIFY(image);
+        QCOMPARE(*image, sent);
+
+        MessageChannel::Message withoutPixels{reply.bytes, UniqueFd()};
+        QVERIFY(!DecodeReply::decodeImage(withoutPixels));
+        MessageChannel::Message cut{reply.bytes.first(reply.bytes.size() - 1), UniqueFd(::dup(reply.attached.get()))};
+        QVERIFY(!DecodeReply::decodeImage(cut));
+        QVERIFY(!DecodeReply::decodeImage(DecodeReply::encodeImage(std::nullopt)));
+        QVERIFY(!DecodeReply::decodeImage(DecodeReply::encodeImage(QImage())));
+    }
+};
+
+QTEST_GUILESS_MAIN(DecodeReplyTest)
+#include "tst_decodereply.moc"
