@@ -7,10 +7,10 @@
 #include "grid/ImageCell.h"
 #include "library/DirectoryScanner.h"
 #include "library/ItemSorter.h"
+#include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -69,7 +69,7 @@ int openCommand(const QStringList& args)
     // so a second run shows the warm case.
     QTemporaryDir settingsHome;
     qputenv("XDG_CONFIG_HOME", settingsHome.path().toUtf8());
-    QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")).setValue(QStringLiteral("thumbBucket"), bucket);
+    Settings().setThumbBucket(bucket);
 
     // The scan and sort alone, as the load runs them, to tell them apart from the rest.
     QElapsedTimer timer;

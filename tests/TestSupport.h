@@ -126,14 +126,21 @@ inline QStringList under(const QString& root, const QStringList& names)
     return paths;
 }
 
-// Makes the next QSettings read the settings file again, as the next start
+// The user's settings file.
+inline QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Lumetta/Lumetta.conf");
+}
+
+// Makes the next Settings read the settings file again, as the next start
 // does: within one process Qt keeps the values it wrote, not what the file holds.
+// Qt rereads a file whose time or size changed, so each call sets another time.
 inline void rereadSettingsFile()
 {
-    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-               + QStringLiteral("/Lumetta/Lumetta.conf"));
+    static qint64 calls = 0;
+    QFile file(settingsFile());
     if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime);
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000 + calls++), QFileDevice::FileModificationTime);
 }
 
 // A folder for many small folders: tmpfs when there is one, since ext4 on a

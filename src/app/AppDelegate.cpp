@@ -143,12 +143,12 @@ void AppDelegate::tellSidecarProblems(const QList<SidecarWriter::Problem>& probl
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
-    m_sortKey = SortKeys::fromStoredValue(m_defaults.integer(QStringLiteral("sortKey")).value_or(0));
-    m_sortAscending = m_defaults.boolean(QStringLiteral("sortAscending")).value_or(true);
-    m_activeFilter = m_defaults.text(QStringLiteral("activeFilter"));
-    m_recursiveScan = m_defaults.boolean(QStringLiteral("recursiveScan")).value_or(false);
-    m_onlyRated = m_defaults.boolean(QStringLiteral("onlyRated")).value_or(false);
-    m_sidebarVisible = m_defaults.boolean(QStringLiteral("sidebarVisible")).value_or(true);
+    m_sortKey = m_settings.sortKey();
+    m_sortAscending = m_settings.sortAscending();
+    m_activeFilter = m_settings.activeFilter();
+    m_recursiveScan = m_settings.recursiveScan();
+    m_onlyRated = m_settings.onlyRated();
+    m_sidebarVisible = m_settings.sidebarVisible();
 
     buildWindow();
     m_uiReady = true;
@@ -167,7 +167,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
             return;
         }
     }
-    if (const auto last = m_defaults.path(QStringLiteral("lastDirectory")); last && FileStatus::of(*last))
+    if (const auto last = m_settings.lastDirectory(); last && FileStatus::of(*last))
         loadDirectory(*last);
 }
 

@@ -10,7 +10,7 @@
 #include "library/GridIndexMap.h"
 #include "library/ImageItem.h"
 #include "library/SortKey.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "ratings/RatingHistory.h"
 #include "ratings/SidecarWriter.h"
@@ -356,7 +356,7 @@ private:
     CompareController* m_compareController = nullptr;
     InspectorController* m_inspectorController = nullptr;
     UpdateController* m_updateController = nullptr;
-    UserDefaults m_defaults;
+    Settings m_settings;
     PreviewModel* m_previewModel = nullptr;
     // Thumbnail stamps of the images in the preview, for its stand-ins.
     QHash<QString, qint64> m_previewStamps;

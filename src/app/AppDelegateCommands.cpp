@@ -124,5 +124,5 @@ void AppDelegate::cleanThumbnailCache()
         });
 }
 
-void AppDelegate::clearRecentDirectories() { m_defaults.remove(QStringLiteral("recentDirectories")); }
+void AppDelegate::clearRecentDirectories() { m_settings.setRecentDirectories({}); }
 

@@ -132,7 +132,7 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
             if (m_collectionView) // another folder starts at its top, not at the old scroll position
                 m_collectionView->verticalScrollBar()->setValue(0);
         }
-        m_defaults.setPath(QStringLiteral("lastDirectory"), url);
+        m_settings.setLastDirectory(url);
     }
     m_sidebarController->setRoot(m_currentDirectory); // after a failed load, the folder still shown
     reloadFilterPopup();
@@ -163,7 +163,7 @@ void AppDelegate::refreshDirectory()
 void AppDelegate::toggleRecursiveScan()
 {
     m_recursiveScan = !m_recursiveScan;
-    m_defaults.set(QStringLiteral("recursiveScan"), m_recursiveScan);
+    m_settings.setRecursiveScan(m_recursiveScan);
     refreshDirectory();
 }
 
@@ -224,10 +224,10 @@ void AppDelegate::reapplySelection(const QSet<QString>& urls)
 
 void AppDelegate::noteRecentDirectory(const QString& url)
 {
-    QStringList recent = m_defaults.paths(QStringLiteral("recentDirectories"));
+    QStringList recent = m_settings.recentDirectories();
     recent.removeAll(url);
     recent.prepend(url);
-    m_defaults.setPaths(QStringLiteral("recentDirectories"), recent.mid(0, recentLimit));
+    m_settings.setRecentDirectories(recent.mid(0, recentLimit));
 }
 
 QString AppDelegate::folderName(const QString& path)
@@ -235,7 +235,7 @@ QString AppDelegate::folderName(const QString& path)
     return FilePath::displayName(FilePath::fileNameOf(FilePath::absolute(path)));
 }
 
-QStringList AppDelegate::recentDirectories() const { return m_defaults.paths(QStringLiteral("recentDirectories")); }
+QStringList AppDelegate::recentDirectories() const { return m_settings.recentDirectories(); }
 
 QString AppDelegate::windowTitle() const
 {

@@ -55,7 +55,7 @@ void AppDelegate::openParentFolder()
 void AppDelegate::toggleSidebar()
 {
     m_sidebarVisible = !m_sidebarVisible;
-    m_defaults.set(QStringLiteral("sidebarVisible"), m_sidebarVisible);
+    m_settings.setSidebarVisible(m_sidebarVisible);
     m_sidebarContainer->setVisible(m_sidebarVisible);
     if (m_sidebarVisible)
         m_splitView->setSizes({sidebarWidth, m_splitView->width() - sidebarWidth});

@@ -8,7 +8,7 @@
 int AppDelegate::currentBucket() const
 {
     // Before the toolbar exists the stored step decides; absent or negative is the smallest.
-    const int step = m_sizeSlider ? m_sizeSlider->value() : m_defaults.integer(QStringLiteral("thumbBucket")).value_or(0);
+    const int step = m_sizeSlider ? m_sizeSlider->value() : m_settings.thumbBucket();
     return bucketSizes[std::clamp(step, 0, int(bucketSizes.size()) - 1)];
 }
 
@@ -16,7 +16,7 @@ void AppDelegate::sizeSliderChanged()
 {
     if (!m_sizeSlider)
         return;
-    m_defaults.set(QStringLiteral("thumbBucket"), QVariant(m_sizeSlider->value()));
+    m_settings.setThumbBucket(m_sizeSlider->value());
     if (m_collectionView) {
         m_collectionView->setItemSize(QSize(currentBucket() + 10, currentBucket() + 30));
         reloadGrid();

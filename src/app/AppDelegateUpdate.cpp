@@ -29,11 +29,11 @@ UpdateController& AppDelegate::updateController()
 void AppDelegate::scheduleAutoUpdateCheck()
 {
     const double now = double(QDateTime::currentSecsSinceEpoch());
-    const double last = m_defaults.number(QStringLiteral("lastUpdateCheck")).value_or(0);
+    const double last = m_settings.lastUpdateCheck().value_or(0);
     if (now - last <= 86400)
         return;
     // Counted before it runs: a check that fails still is the day's check.
-    m_defaults.set(QStringLiteral("lastUpdateCheck"), now);
+    m_settings.setLastUpdateCheck(now);
     QTimer::singleShot(autoUpdateCheckDelayMs, this, [this] { updateController().check(false, m_window); });
 }
 

@@ -46,7 +46,7 @@ void AppDelegate::resolveActiveFilter()
     });
     if (!matchesSome) {
         m_activeFilter.reset();
-        m_defaults.remove(QStringLiteral("activeFilter"));
+        m_settings.setActiveFilter(std::nullopt);
     }
 }
 
@@ -83,14 +83,14 @@ void AppDelegate::filterChanged(int index)
     const QSet<QString> selection = selectedURLs();
     const QVariant value = m_filterPopup ? m_filterPopup->itemData(index) : QVariant();
     m_activeFilter = value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
-    m_defaults.set(QStringLiteral("activeFilter"), m_activeFilter);
+    m_settings.setActiveFilter(m_activeFilter);
     refreshAfterChange(selection);
 }
 
 void AppDelegate::toggleOnlyRated()
 {
     m_onlyRated = !m_onlyRated;
-    m_defaults.set(QStringLiteral("onlyRated"), m_onlyRated);
+    m_settings.setOnlyRated(m_onlyRated);
     refreshAfterChange(selectedURLs());
 }
 
@@ -159,8 +159,8 @@ void AppDelegate::setSortSegment()
 void AppDelegate::resort()
 {
     setSortSegment();
-    m_defaults.set(QStringLiteral("sortKey"), SortKeys::rawValue(m_sortKey));
-    m_defaults.set(QStringLiteral("sortAscending"), m_sortAscending);
+    m_settings.setSortKey(m_sortKey);
+    m_settings.setSortAscending(m_sortAscending);
     const bool needsDates = m_sortKey == SortKey::captureDate
         && std::any_of(m_items.begin(), m_items.end(), [](const ImageItem& item) { return !item.captureDateResolved; });
     if (needsDates) {

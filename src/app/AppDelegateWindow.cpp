@@ -20,8 +20,6 @@
 #include <QToolButton>
 
 namespace {
-const QString geometryKey = QStringLiteral("LumettaMainWindow");
-
 // LUMETTA_APPEARANCE=dark or light picks the appearance where the desktop
 // offers none to follow (a bare X server, a session without a platform theme).
 void applyAppearance()
@@ -57,7 +55,7 @@ void AppDelegate::buildToolbar()
             self->filterChanged(index);
     });
     reloadFilterPopup();
-    m_sizeSlider->setValue(std::clamp(m_defaults.integer(QStringLiteral("thumbBucket")).value_or(0), 0, 4));
+    m_sizeSlider->setValue(m_settings.thumbBucket());
     connect(m_sizeSlider, &QSlider::valueChanged, this, [self] {
         if (self)
             self->sizeSliderChanged();
@@ -87,7 +85,7 @@ void AppDelegate::buildWindow()
     m_window->resize(1280, 820);
     m_window->setMinimumSize(640, 420);
     setWindowTitle();
-    const bool restored = m_window->restoreGeometry(m_defaults.bytes(geometryKey));
+    const bool restored = m_window->restoreGeometry(m_settings.windowGeometry());
 
     m_panes = new BrowserPanes;
     m_splitView = m_panes->splitView();
@@ -108,7 +106,7 @@ void AppDelegate::buildWindow()
             return true;
         const TerminateReply reply = self->applicationShouldTerminate();
         if (reply == TerminateReply::now)
-            self->m_defaults.set(geometryKey, QVariant(self->m_window->saveGeometry()));
+            self->m_settings.setWindowGeometry(self->m_window->saveGeometry());
         return reply == TerminateReply::now;
     };
     m_window->onActivated = [self] {

@@ -13,10 +13,6 @@
 #include <QFileDialog>
 #include <QPushButton>
 
-namespace {
-const QString lastDestinationKey = QStringLiteral("lastExportDirectory");
-} // namespace
-
 ExportController::ExportController(WorkQueue& workQueue, QObject* parent)
     : ProgressJob(parent), m_workQueue(workQueue)
 {
@@ -65,7 +61,7 @@ void ExportController::pickDestination(const QList<ImageItem>& items, bool inclu
         endFlow();
         return;
     }
-    const QString start = m_defaults.path(lastDestinationKey).value_or(openFolder);
+    const QString start = m_settings.lastExportDirectory().value_or(openFolder);
     auto* chooser = new QFileDialog(m_window, QStringLiteral("选择导出目标文件夹"), start);
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setOption(QFileDialog::ShowDirsOnly);
@@ -110,7 +106,7 @@ void ExportController::startCopy(const QStringList& urls, const QString& destina
         endFlow();
         return;
     }
-    m_defaults.setPath(lastDestinationKey, destination);
+    m_settings.setLastExportDirectory(destination);
     showProgress(QStringLiteral("正在导出"), urls.size());
     setRunning(true);
 

@@ -4,7 +4,7 @@
 
 #include "fileops/ExportResult.h"
 #include "library/ImageItem.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 
 #include <QList>
 #include <QStringList>
@@ -31,5 +31,5 @@ private:
     void endFlow();
 
     WorkQueue& m_workQueue;
-    UserDefaults m_defaults;
+    Settings m_settings;
 };

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "DropView.h"
 #include "Strings.h"
+#include "platform/Settings.h"
 #include "ratings/RatingStore.h"
 
 #include "LegacyNames.h"
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,8 +44,6 @@ public:
             onBusyEnded();
     }
 };
-
-QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
 // A sidecar as another photo tool writes it.
 bool writeSidecar(const QString& path, const char* stars)
@@ -79,7 +77,7 @@ private:
     }
 
 private slots:
-    void init() { settings().clear(); }
+    void init() { Settings().clear(); }
     void cleanupTestCase() { TestSupport::removeTree(m_root.path()); }
 
     void firstStartWithEmptySettings()
@@ -107,7 +105,7 @@ private slots:
         QCOMPARE(delegate.visibleItems().first().name, QStringLiteral("a.JPG"));
         QCOMPARE(delegate.footerText(), QStringLiteral("共 3 张图片") + hint);
         QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Trip — Lumetta"));
-        QCOMPARE(settings().value(QStringLiteral("lastDirectory")).toString(), folder);
+        QCOMPARE(Settings().lastDirectory(), folder);
         QCOMPARE(delegate.recentDirectories(), QStringList{folder});
         QCOMPARE(delegate.groups().size(), 1);
         QVERIFY(delegate.groups().first().title.isEmpty());
@@ -148,7 +146,7 @@ private slots:
         QCOMPARE(delegate.items().size(), 1);
         QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Kept — Lumetta"));
         QVERIFY(delegate.footerText().startsWith(QStringLiteral("无法读取 Gone：") + *delegate.scanError()));
-        QCOMPARE(settings().value(QStringLiteral("lastDirectory")).toString(), folder);
+        QCOMPARE(Settings().lastDirectory(), folder);
     }
 
     void failedLoadWithNothingShown()
@@ -168,7 +166,7 @@ private slots:
 
     void captureDateLoadResolvesEveryItem()
     {
-        settings().setValue(QStringLiteral("sortKey"), 2);
+        Settings().setSortKey(SortKey::captureDate);
         const QString folder = makeFolder(QStringLiteral("Dated"), {"a.jpg", "b.jpg"});
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
@@ -192,7 +190,7 @@ private slots:
         QCOMPARE(delegate.sortKey(), SortKey::captureDate);
         QVERIFY(!delegate.items().first().captureDateResolved); // order kept until the dates are in
         QTRY_VERIFY(delegate.items().first().captureDateResolved && delegate.items().last().captureDateResolved);
-        QCOMPARE(settings().value(QStringLiteral("sortKey")).toInt(), 2);
+        QCOMPARE(Settings().sortKey(), SortKey::captureDate);
     }
 
     void sortCommandsFlipOrSwitch()
@@ -208,13 +206,13 @@ private slots:
         delegate.sortSegmentChanged(1); // another key: ascending
         QCOMPARE(delegate.sortKey(), SortKey::date);
         QVERIFY(delegate.sortAscending());
-        QCOMPARE(settings().value(QStringLiteral("sortAscending")).toBool(), true);
-        QCOMPARE(settings().value(QStringLiteral("sortKey")).toInt(), 1);
+        QVERIFY(Settings().sortAscending());
+        QCOMPARE(Settings().sortKey(), SortKey::date);
     }
 
     void staleFilterIsRemovedSilently()
     {
-        settings().setValue(QStringLiteral("activeFilter"), QStringLiteral("cr3"));
+        Settings().setActiveFilter(QStringLiteral("cr3"));
         const QString folder = makeFolder(QStringLiteral("Formats"), {"a.JPG", "b.png", "c.ARW", "d.arw"});
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
@@ -222,7 +220,7 @@ private slots:
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 4);
         QVERIFY(!delegate.activeFilter());
-        QVERIFY(!settings().contains(QStringLiteral("activeFilter")));
+        QVERIFY(!Settings().activeFilter());
         auto* popup = delegate.window()->findChild<QComboBox*>();
         QVERIFY(popup);
         QStringList entries;
@@ -234,7 +232,7 @@ private slots:
         popup->setCurrentIndex(1);
         delegate.filterChanged(1);
         QCOMPARE(delegate.activeFilter(), QStringLiteral("arw"));
-        QCOMPARE(settings().value(QStringLiteral("activeFilter")).toString(), QStringLiteral("arw"));
+        QCOMPARE(Settings().activeFilter(), QStringLiteral("arw"));
         QCOMPARE(delegate.visibleItems().size(), 2);
     }
 
@@ -243,7 +241,7 @@ private slots:
         const QString folder = makeFolder(QStringLiteral("Rated"), {"a.jpg", "b.jpg", "c.jpg"});
         const auto sidecar = [&](const char* stars) { return writeSidecar(folder + QStringLiteral("/b.xmp"), stars); };
         QVERIFY(sidecar("4"));
-        settings().setValue(QStringLiteral("onlyRated"), true);
+        Settings().setOnlyRated(true);
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
@@ -340,7 +338,7 @@ private slots:
     {
         const QString last = makeFolder(QStringLiteral("Last"), {"l.jpg"});
         const QString argument = makeFolder(QStringLiteral("Argument"), {"a.jpg", "b.jpg"});
-        settings().setValue(QStringLiteral("lastDirectory"), last);
+        Settings().setLastDirectory(last);
         {
             AppDelegate delegate;
             delegate.applicationDidFinishLaunching({argument});
@@ -351,7 +349,7 @@ private slots:
             delegate.applicationDidFinishLaunching({argument + QStringLiteral("/b.jpg")});
             waitForLoad(delegate, argument, 2);
         }
-        settings().setValue(QStringLiteral("lastDirectory"), last);
+        Settings().setLastDirectory(last);
         {
             AppDelegate delegate; // a missing argument falls through to the last folder
             delegate.applicationDidFinishLaunching({m_root.path() + QStringLiteral("/missing")});
@@ -364,7 +362,7 @@ private slots:
             delegate.applicationDidFinishLaunching({last});
             waitForLoad(delegate, argument, 2);
         }
-        settings().setValue(QStringLiteral("lastDirectory"), m_root.path() + QStringLiteral("/deleted"));
+        Settings().setLastDirectory(m_root.path() + QStringLiteral("/deleted"));
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
         QTest::qWait(50);
@@ -464,7 +462,7 @@ private slots:
         const QString folder = makeFolder(QStringLiteral("Days"), {"a.jpg", "b.jpg"});
         const QDateTime modified = QFileInfo(folder + QStringLiteral("/a.jpg")).lastModified();
         QDateTime now = modified;
-        settings().setValue(QStringLiteral("sortKey"), 1);
+        Settings().setSortKey(SortKey::date);
         AppDelegate delegate;
         delegate.clock = [&now] { return now; };
         delegate.applicationDidFinishLaunching({});

@@ -5,7 +5,7 @@
 #include "MainMenuBar.h"
 #include "grid/GridCollectionView.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "ratings/RatingStore.h"
 #include "ratings/XMPSidecar.h"
 #include "thumbnails/ThumbnailDiskCache.h"
@@ -22,14 +22,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
 class TestJob : public LongJob {
 public:
@@ -140,8 +137,8 @@ private slots:
 
     void init()
     {
-        settings().clear();
-        settings().setValue(QStringLiteral("thumbBucket"), 2);
+        Settings().clear();
+        Settings().setThumbBucket(2);
         m_urls.opened.clear();
         QApplication::clipboard()->clear();
     }
@@ -303,7 +300,7 @@ private slots:
             QDir().mkpath(folders.last());
         }
         AppDelegate& delegate = open(m_folder);
-        UserDefaults().setPaths(QStringLiteral("recentDirectories"), folders);
+        Settings().setRecentDirectories(folders);
         QMenu* recent = menuItem(delegate, {"文件", "打开最近使用"})->menu();
 
         recent->popup(QPoint(0, 0));

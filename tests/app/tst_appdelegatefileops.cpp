@@ -2,6 +2,7 @@
 #include "CommandActions.h"
 #include "ProgressSheet.h"
 #include "grid/GridCollectionView.h"
+#include "platform/Settings.h"
 
 #include "HeldFile.h"
 #include "TestSupport.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -31,8 +31,6 @@ using WindowSupport::clickButton;
 using WindowSupport::visible;
 
 namespace {
-
-QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
 QStringList entries(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
@@ -108,7 +106,7 @@ private slots:
 
     void init()
     {
-        settings().clear();
+        Settings().clear();
         m_urls.opened.clear();
     }
 

@@ -2,6 +2,7 @@
 
 #include "grid/GridCollectionView.h"
 #include "grid/ImageCell.h"
+#include "platform/Settings.h"
 #include "ratings/RatingStore.h"
 #include "ratings/XMPSidecar.h"
 
@@ -16,15 +17,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-
-QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
 QList<GridIndexPath> flatPaths(const AppDelegate& delegate, const QList<qsizetype>& flats)
 {
@@ -55,7 +53,7 @@ class AppDelegateGridTest : public QObject {
 
     AppDelegate& open(int sortKey)
     {
-        settings().setValue(QStringLiteral("sortKey"), sortKey);
+        Settings().setSortKey(SortKeys::fromStoredValue(sortKey));
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({m_folder});
         AppDelegate& delegate = *m_delegate;
@@ -88,7 +86,7 @@ private slots:
         }
     }
 
-    void init() { settings().clear(); }
+    void init() { Settings().clear(); }
     void cleanup() { m_delegate.reset(); }
 
     void screenReadersSeeTheCells()
@@ -229,7 +227,7 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(QSize, itemSize);
         if (stored.isValid())
-            settings().setValue(QStringLiteral("thumbBucket"), stored);
+            Settings().setThumbBucket(stored.toInt());
         AppDelegate& delegate = open(0);
         QCOMPARE(delegate.collectionView()->itemSize(), itemSize);
     }
@@ -240,18 +238,21 @@ private slots:
         auto* slider = delegate.window()->findChild<QSlider*>();
         QVERIFY(slider);
         QCOMPARE(slider->value(), 0);
+        // A stored step other than the slider's shows whether a zoom wrote.
+        Settings settings;
+        settings.setThumbBucket(3);
         delegate.zoomOut();
-        QVERIFY(!settings().contains(QStringLiteral("thumbBucket")));
+        QCOMPARE(settings.thumbBucket(), 3);
 
         delegate.zoomIn();
-        QCOMPARE(settings().value(QStringLiteral("thumbBucket")).toInt(), 1);
+        QCOMPARE(settings.thumbBucket(), 1);
         QCOMPARE(delegate.collectionView()->itemSize(), QSize(138, 158));
 
         slider->setValue(4);
-        settings().remove(QStringLiteral("thumbBucket"));
+        settings.setThumbBucket(1);
         delegate.zoomIn();
         QCOMPARE(slider->value(), 4);
-        QVERIFY(!settings().contains(QStringLiteral("thumbBucket")));
+        QCOMPARE(settings.thumbBucket(), 1);
         QCOMPARE(delegate.collectionView()->itemSize(), QSize(362, 382));
     }
 
@@ -295,7 +296,7 @@ private slots:
 
     void anotherFolderStartsAtTheTop()
     {
-        settings().setValue(QStringLiteral("thumbBucket"), 4);
+        Settings().setThumbBucket(4);
         AppDelegate& delegate = open(0);
         QScrollBar* bar = delegate.collectionView()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
@@ -318,7 +319,7 @@ private slots:
 
     void ratingKeepsTheSelectionOnItsFiles()
     {
-        settings().setValue(QStringLiteral("onlyRated"), true);
+        Settings().setOnlyRated(true);
         AppDelegate& delegate = open(0);
         QCOMPARE(delegate.visibleItems().size(), 0);
         delegate.toggleOnlyRated();

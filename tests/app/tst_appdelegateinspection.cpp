@@ -5,13 +5,13 @@
 #include "grid/GridCollectionView.h"
 #include "inspector/InspectorController.h"
 
+#include "platform/Settings.h"
 #include "ratings/RatingStore.h"
 
 #include "TestSupport.h"
 #include "core/imageio/ImageFixtures.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,7 +37,7 @@ class AppDelegateInspectionTest : public QObject {
 
     AppDelegate& open(int count)
     {
-        QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")).clear();
+        Settings().clear();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({makeFolder(count)});
         AppDelegate& delegate = *m_delegate;

@@ -6,7 +6,7 @@
 #include "MainMenuBar.h"
 #include "grid/GridCollectionView.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 
 #include "ratings/RatingStore.h"
 
@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -34,8 +33,6 @@
 #include <QtTest>
 
 namespace {
-
-QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
@@ -75,7 +72,7 @@ class AppDelegateKeyboardTest : public QObject {
 
     AppDelegate& open()
     {
-        settings().clear();
+        Settings().clear();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({m_folder});
         AppDelegate& delegate = *m_delegate;
@@ -283,7 +280,7 @@ private slots:
             QCOMPARE(delegate.loadGeneration(), loadsBefore); // arrowing opened nothing
             key(delegate, Qt::Key_Return);
         } else if (way == QLatin1String("recent")) {
-            UserDefaults().setPaths(QStringLiteral("recentDirectories"), {path(to), m_folder});
+            Settings().setRecentDirectories({path(to), m_folder});
             QMenu* recent = submenu(submenu(delegate.menuBar()->actions(), QStringLiteral("文件"))->actions(),
                                     QStringLiteral("打开最近使用"));
             chooseFromMenu(recent, path(to));
@@ -377,7 +374,7 @@ private slots:
     // The keys are named as a Linux keyboard labels them: Ctrl, not the ⌘ glyph.
     void hintsNameTheCtrlKey()
     {
-        settings().clear(); // no last folder to reopen
+        Settings().clear(); // no last folder to reopen
         AppDelegate empty;
         empty.applicationDidFinishLaunching({});
         QCOMPARE(empty.emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));

@@ -9,19 +9,17 @@
 #include "ZoomableImageView.h"
 
 #include "imageio/ImageWriter.h"
+#include "platform/Settings.h"
 #include "ratings/RatingStore.h"
 
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QPainter>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
 // A photo-like JPEG: a colour wash with a bright square, different for each index.
 bool writePhoto(const QString& path, int index, QSize size = QSize(1200, 800))
@@ -50,7 +48,7 @@ class AppDelegatePreviewTest : public QObject {
 
     AppDelegate& open(const QString& folder, qsizetype count)
     {
-        settings().clear();
+        Settings().clear();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({folder});
         AppDelegate& delegate = *m_delegate;

@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "platform/Settings.h"
+
 #include "TestSupport.h"
 #include "WindowSupport.h"
 
@@ -7,7 +9,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,7 +41,7 @@ private slots:
     {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("PATH", QFile::encodeName(m_bin.path()));
-        QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")).clear();
+        Settings().clear();
         m_folder = m_root.path() + QStringLiteral("/Shoot");
         QDir().mkpath(m_folder);
         QVERIFY(TestSupport::writeFile(m_folder + QStringLiteral("/a.jpg")));

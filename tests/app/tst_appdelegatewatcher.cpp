@@ -2,13 +2,13 @@
 
 #include "folders/DirectoryWatcher.h"
 #include "grid/GridCollectionView.h"
+#include "platform/Settings.h"
 #include "ratings/RatingStore.h"
 
 #include "TestSupport.h"
 
 #include <QProcess>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,8 +18,6 @@ constexpr int imageCount = 60;
 
 // Long enough for a reload we should not see to have started.
 constexpr int quietMs = 3 * DirectoryWatcher::debounceMs;
-
-QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
 } // namespace
 
@@ -66,8 +64,8 @@ private slots:
 
     void init()
     {
-        settings().clear();
-        settings().setValue(QStringLiteral("thumbBucket"), 4); // large cells: the grid scrolls
+        Settings().clear();
+        Settings().setThumbBucket(4); // large cells: the grid scrolls
     }
 
     void cleanup()
@@ -108,7 +106,7 @@ private slots:
     {
         const QString day = m_folder + QStringLiteral("/Day2/Evening");
         QVERIFY(QDir().mkpath(day));
-        settings().setValue(QStringLiteral("recursiveScan"), true);
+        Settings().setRecursiveScan(true);
         AppDelegate& delegate = open();
         QCOMPARE(QProcess::execute(QStringLiteral("cp"), {image(0), day + QStringLiteral("/late.jpg")}), 0);
         QTRY_VERIFY(delegate.items().size() == imageCount + 1 && !delegate.isLoading());

@@ -1,19 +1,17 @@
 #include "AppDelegate.h"
 
 #include "CommandActions.h"
+#include "platform/Settings.h"
 
 #include "LegacyNames.h"
 #include "TestSupport.h"
 
-#include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 
 namespace {
-
-QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
 QTreeView* sidebarOf(const AppDelegate& delegate)
 {
@@ -53,7 +51,7 @@ private slots:
         QVERIFY(LegacyNames::writeTwins(m_legacy));
     }
 
-    void init() { settings().clear(); }
+    void init() { Settings().clear(); }
     void cleanupTestCase() { TestSupport::removeTree(m_dir.path()); }
 
     void showsTheOpenFolderAndOpensTheRowClicked()
@@ -151,11 +149,11 @@ private slots:
             delegate.toggleSidebar();
             QVERIFY(!delegate.sidebarVisible());
             QVERIFY(!view->isVisible());
-            QCOMPARE(settings().value(QStringLiteral("sidebarVisible")), QVariant(false));
+            QVERIFY(!Settings().sidebarVisible());
             delegate.toggleSidebar();
             QVERIFY(delegate.sidebarVisible());
             QVERIFY(view->isVisible());
-            QCOMPARE(settings().value(QStringLiteral("sidebarVisible")), QVariant(true));
+            QVERIFY(Settings().sidebarVisible());
             QCOMPARE(split->sizes().first(), 220);
             delegate.toggleSidebar();
         }

@@ -4,6 +4,7 @@
 #include "ProgressSheet.h"
 #include "UpdateController.h"
 #include "platform/FilePath.h"
+#include "platform/Settings.h"
 #include "update/UpdateService.h"
 
 #include "TestSupport.h"
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,8 +27,6 @@ using WindowSupport::clickButton;
 using WindowSupport::visible;
 
 namespace {
-
-QSettings settings() { return QSettings(QStringLiteral("Lumetta"), QStringLiteral("Lumetta")); }
 
 const QString feedPath = QStringLiteral("/updates/latest.json");
 
@@ -101,7 +99,7 @@ private slots:
         m_authority->trustOnly();
         m_server = std::make_unique<HttpsServer>(*m_authority);
         // No automatic check unless a test asks for one.
-        settings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
+        Settings().setLastUpdateCheck(double(QDateTime::currentSecsSinceEpoch()));
     }
 
     void cleanup()
@@ -302,11 +300,11 @@ private slots:
     void automaticCheckOncePerDay()
     {
         // Never checked: the check runs after 2.5 s and is counted before it runs.
-        settings().remove(QStringLiteral("lastUpdateCheck"));
+        Settings().clear();
         m_server->routes[feedPath] = {500, "down"};
         const qint64 start = QDateTime::currentSecsSinceEpoch();
         AppDelegate& delegate = launch();
-        QVERIFY(settings().value(QStringLiteral("lastUpdateCheck")).toDouble() >= double(start));
+        QVERIFY(Settings().lastUpdateCheck().value_or(0) >= double(start));
         QVERIFY(m_server->requested.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requested, QStringList{feedPath}, 10000);
         // A failed automatic check says nothing.
@@ -316,7 +314,7 @@ private slots:
 
         // Checked an hour ago: no check at all.
         cleanup();
-        settings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch() - 3600));
+        Settings().setLastUpdateCheck(double(QDateTime::currentSecsSinceEpoch() - 3600));
         launch();
         QTest::qWait(AppDelegate::autoUpdateCheckDelayMs + 1000);
         QVERIFY(m_server->requested.isEmpty());
