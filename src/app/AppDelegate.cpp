@@ -24,6 +24,7 @@ AppDelegate::AppDelegate()
     connect(&m_sidecarRatingsRefresh, &QTimer::timeout, this, [this] { showSidecarRatings(); });
     connect(&m_context, &BrowsingContext::ratingsChanged, this, &AppDelegate::showRatings);
     connect(&m_context, &BrowsingContext::selectionChanged, this, &AppDelegate::showSelection);
+    connect(&m_context, &BrowsingContext::folderChanged, this, &AppDelegate::setWindowTitle);
     m_sidecarRetry.setSingleShot(true);
     m_sidecarRetry.setInterval(30000);
     connect(&m_sidecarRetry, &QTimer::timeout, this, [this] { ratingStore().retrySidecars(); });

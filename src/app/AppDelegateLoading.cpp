@@ -134,10 +134,11 @@ void AppDelegate::applyLoad(const QString& url, std::optional<QString> previous,
         }
         m_settings.setLastDirectory(url);
     }
-    m_sidebarController->setRoot(m_currentDirectory); // after a failed load, the folder still shown
+    m_context.setFolder(m_currentDirectory); // after a failed load, the folder still shown
+    // Listed again on every load, the same folder's too: its subfolders may have changed.
+    m_sidebarController->setRoot(m_currentDirectory);
     reloadFilterPopup();
     setSortSegment();
-    setWindowTitle();
     updateFooter();
 }
 
