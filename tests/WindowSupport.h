@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -40,6 +41,19 @@ inline void choose(QFileDialog* chooser, const QString& folder)
 {
     chooser->selectFile(folder);
     chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+}
+
+// Chooses the window's command titled `text`, as a user picking it from its menu.
+inline void chooseCommand(QWidget* window, const QString& text)
+{
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text) {
+            QVERIFY2(action->isEnabled(), qPrintable(text + QStringLiteral(" is disabled")));
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no command ") + text));
 }
 
 } // namespace WindowSupport

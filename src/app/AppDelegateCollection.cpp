@@ -127,21 +127,24 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::NativeGesture)
         return QObject::eventFilter(watched, event);
-    const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
     switch (gesture->gestureType()) {
     case Qt::BeginNativeGesture:
         m_pinchMagnification = 0;
         handlePinch(PinchState::began, 0);
-        return true;
+        break;
     case Qt::ZoomNativeGesture:
         // Qt reports each step's change; the gesture's total is what counts.
         m_pinchMagnification += gesture->value();
         handlePinch(PinchState::changed, m_pinchMagnification);
-        return true;
+        break;
     case Qt::EndNativeGesture:
         handlePinch(PinchState::ended, m_pinchMagnification);
-        return true;
+        break;
     default:
         return QObject::eventFilter(watched, event);
     }
+    // Accepted, or Qt hands it on up to the panes and each step counts twice.
+    gesture->accept();
+    return true;
 }

@@ -123,7 +123,9 @@ private slots:
         delegate.loadDirectory(slow);
         delegate.loadDirectory(fast);
         waitForLoad(delegate, fast, 1);
-        QTest::qWait(300); // the slow scan's outcome arrives and must be dropped
+        // The slow scan's outcome arrives, and must be dropped.
+        delegate.waitForBackgroundWork();
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(delegate.items().size(), 1);
         QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Fast — Lumetta"));
         // Choosing the folder again is a reload: no new recent entry.
@@ -299,7 +301,7 @@ private slots:
         delegate.applySearch(QStringLiteral("nothing"));
         QCOMPARE(delegate.emptyStateText(), QStringLiteral("没有匹配「nothing」的图片")); // search before filter
         delegate.applySearch(QString());
-        delegate.toggleOnlyRated();
+        WindowSupport::chooseCommand(delegate.window(), QStringLiteral("仅显示已评分"));
         QCOMPARE(delegate.visibleItems().size(), 0);
         QCOMPARE(delegate.emptyStateText(), QStringLiteral("没有匹配 .jpg 筛选的图片"));
         delegate.filterChanged(0);
@@ -365,7 +367,7 @@ private slots:
         Settings().setLastDirectory(m_root.path() + QStringLiteral("/deleted"));
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
-        QTest::qWait(50);
+        QTest::qWait(50); // a quiet period: nothing may load
         QVERIFY(!delegate.currentDirectory());
     }
 
@@ -491,7 +493,7 @@ private slots:
         TestJob job;
         delegate.addLongJob(&job);
         QTest::keyClick(delegate.window(), Qt::Key_O, Qt::ControlModifier);
-        QTest::qWait(20);
+        QTest::qWait(20); // a quiet period: no panel may open
         QVERIFY(!delegate.window()->findChild<QFileDialog*>());
         job.running = false;
         job.onStateChange(); // as a job does when it stops

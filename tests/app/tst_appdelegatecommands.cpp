@@ -255,7 +255,7 @@ private slots:
         QVERIFY(!actions.moveToTrash->isEnabled());
         QVERIFY(actions.cleanThumbnailCache->isEnabled());
         press(delegate, actions.openFolder->shortcut());
-        QTest::qWait(20);
+        QTest::qWait(20); // a quiet period: no panel may open
         QVERIFY(!delegate.window()->findChild<QFileDialog*>());
         job.running = false;
         job.onStateChange();

@@ -330,7 +330,7 @@ private slots:
 
         // Nothing selected: the key does nothing.
         this->key(delegate, Qt::Key(key));
-        QTest::qWait(50);
+        QTest::qWait(50); // a quiet period: nothing may move
         QCOMPARE(entries(folder).size(), 4);
 
         this->key(delegate, Qt::Key_A, Qt::ControlModifier);

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "grid/GridCollectionView.h"
+#include "grid/GridFlowLayout.h"
 #include "grid/ImageCell.h"
 #include "platform/Settings.h"
 #include "ratings/RatingStore.h"
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -69,6 +71,37 @@ class AppDelegateGridTest : public QObject {
     {
         delegate.collectionView()->setSelectedIndexPaths(flatPaths(delegate, flats));
         delegate.selectionDidChangeExternally(); // as a mouse change does
+    }
+
+    // The window up and active, the grid `columns` wide and holding the keys.
+    static void showForKeys(AppDelegate& delegate, int columns = 4)
+    {
+        QWidget* window = delegate.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        GridCollectionView* grid = delegate.collectionView();
+        const int itemWidth = grid->itemSize().width();
+        // Room for `columns` items and half of one more, within the insets and spacing.
+        const int wanted = 2 * GridFlowLayout::sectionInset + columns * (itemWidth + GridFlowLayout::spacing) + itemWidth / 2;
+        window->resize(window->width() + wanted - grid->viewport()->width(), window->height());
+        QTRY_COMPARE(grid->itemsPerRow(), columns);
+        grid->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+    }
+
+    static void key(AppDelegate& delegate, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(delegate.window()->windowHandle(), key, modifiers);
+    }
+
+    // One step of a touchpad pinch over the grid; a zoom step carries its change in magnification.
+    static void pinch(AppDelegate& delegate, Qt::NativeGestureType type, qreal change = 0)
+    {
+        QWidget* viewport = delegate.collectionView()->viewport();
+        const QPointF at = viewport->rect().center();
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, viewport->mapToGlobal(at),
+                                  change, {});
+        QApplication::sendEvent(viewport, &event);
     }
 
 private slots:
@@ -164,32 +197,34 @@ private slots:
     void arrowMovesRunInFlatOrder()
     {
         AppDelegate& delegate = open(1);
+        showForKeys(delegate, 4);
         select(delegate, {3});
-        delegate.moveSelection(1, false);
+        key(delegate, Qt::Key_Right);
         QCOMPARE(selectedFlats(delegate), QList<qsizetype>{4}); // into the next section
 
         select(delegate, {9});
-        delegate.moveSelection(1, false);
+        key(delegate, Qt::Key_Right);
         QCOMPARE(selectedFlats(delegate), QList<qsizetype>{9});
 
         select(delegate, {});
-        delegate.moveSelection(-4, false);
+        key(delegate, Qt::Key_Up);
         QCOMPARE(selectedFlats(delegate), QList<qsizetype>{0});
 
+        // A row up is four back in flat order, across the section break.
         select(delegate, {5});
-        delegate.moveSelection(-4, true);
-        delegate.moveSelection(-4, true);
+        key(delegate, Qt::Key_Up, Qt::ShiftModifier);
+        key(delegate, Qt::Key_Up, Qt::ShiftModifier);
         QCOMPARE(selectedFlats(delegate), QList<qsizetype>({0, 1, 2, 3, 4, 5}));
         QCOMPARE(delegate.selectionNavigator.anchor, 5);
         QCOMPARE(delegate.selectionNavigator.focus, 0);
 
         // Shift+Right after a click on 2, then a plain Right: one past the largest selected.
         select(delegate, {2});
-        delegate.moveSelection(1, true);
+        key(delegate, Qt::Key_Right, Qt::ShiftModifier);
         QCOMPARE(selectedFlats(delegate), QList<qsizetype>({2, 3}));
         QCOMPARE(delegate.selectionNavigator.anchor, 2);
         QCOMPARE(delegate.selectionNavigator.focus, 3);
-        delegate.moveSelection(1, false);
+        key(delegate, Qt::Key_Right);
         QCOMPARE(selectedFlats(delegate), QList<qsizetype>{4});
         QVERIFY(delegate.footerText().contains(QStringLiteral("已选 1 张")));
     }
@@ -261,18 +296,18 @@ private slots:
         AppDelegate& delegate = open(0);
         auto* slider = delegate.window()->findChild<QSlider*>();
         slider->setValue(2);
-        using State = AppDelegate::PinchState;
-        delegate.handlePinch(State::began, 0);
-        delegate.handlePinch(State::changed, 0.3);
+        pinch(delegate, Qt::BeginNativeGesture);
+        pinch(delegate, Qt::ZoomNativeGesture, 0.3);
         QCOMPARE(slider->value(), 2);
-        delegate.handlePinch(State::changed, 0.5);
-        delegate.handlePinch(State::changed, 1.2);
-        delegate.handlePinch(State::changed, -0.6); // back out within the same gesture
-        delegate.handlePinch(State::ended, -0.6);
+        pinch(delegate, Qt::ZoomNativeGesture, 0.2); // 0.5 in all: one step
+        pinch(delegate, Qt::ZoomNativeGesture, 0.7);
+        pinch(delegate, Qt::ZoomNativeGesture, -1.8); // back out within the same gesture
+        pinch(delegate, Qt::EndNativeGesture);
         QCOMPARE(slider->value(), 3);
 
-        delegate.handlePinch(State::began, 0);
-        delegate.handlePinch(State::ended, -0.35);
+        pinch(delegate, Qt::BeginNativeGesture);
+        pinch(delegate, Qt::ZoomNativeGesture, -0.35);
+        pinch(delegate, Qt::EndNativeGesture);
         QCOMPARE(slider->value(), 2);
     }
 
@@ -321,18 +356,19 @@ private slots:
     {
         Settings().setOnlyRated(true);
         AppDelegate& delegate = open(0);
+        showForKeys(delegate);
         QCOMPARE(delegate.visibleItems().size(), 0);
-        delegate.toggleOnlyRated();
+        WindowSupport::chooseCommand(delegate.window(), QStringLiteral("仅显示已评分"));
         QCOMPARE(delegate.visibleItems().size(), 10);
         select(delegate, {1, 4, 8});
-        delegate.applyRating(3);
+        key(delegate, Qt::Key_3);
         QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img4.jpg")), 3);
 
-        delegate.toggleOnlyRated();
+        WindowSupport::chooseCommand(delegate.window(), QStringLiteral("仅显示已评分"));
         QCOMPARE(delegate.visibleItems().size(), 3);
         QCOMPARE(delegate.selectedItems().size(), 3);
         // Clearing them empties the grid, and nothing else becomes selected.
-        delegate.applyRating(0);
+        key(delegate, Qt::Key_0);
         QCOMPARE(delegate.visibleItems().size(), 0);
         QVERIFY(delegate.selectedItems().isEmpty());
         QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img1.jpg")), 0);
@@ -364,7 +400,7 @@ private slots:
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_4);
         delegate.ratingStore().waitForWrites();
-        QTest::qWait(100);
+        QTest::qWait(100); // a quiet period: no alert may follow
         QVERIFY(!alertShown());
         QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img2.jpg")), 4);
 
@@ -421,14 +457,12 @@ private slots:
         // Told once for the folder.
         press(1, Qt::Key_4);
         delegate.ratingStore().waitForWrites();
-        QTest::qWait(100);
+        QTest::qWait(100); // a quiet period: no alert may follow
         QVERIFY(!WindowSupport::visible<QMessageBox>(delegate.window()));
 
         // Unlocked: a refresh writes what was refused. The link is left alone, and said so.
         QVERIFY(disk.setReadOnly(false));
-        for (QAction* action : delegate.window()->findChildren<QAction*>())
-            if (action->text() == QStringLiteral("刷新"))
-                action->trigger();
+        WindowSupport::chooseCommand(delegate.window(), QStringLiteral("刷新"));
         QTRY_VERIFY(QFile::exists(card + QStringLiteral("/a.xmp")) && QFile::exists(card + QStringLiteral("/b.xmp")));
         QTRY_VERIFY(!delegate.isLoading());
         press(2, Qt::Key_5);

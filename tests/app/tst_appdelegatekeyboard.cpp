@@ -163,9 +163,7 @@ private slots:
 
         // Shown only when rated: a cleared image leaves the grid, in one rebuild.
         key(delegate, Qt::Key_I, Qt::ControlModifier);
-        for (QAction* action : delegate.window()->findChildren<QAction*>())
-            if (action->text() == QStringLiteral("仅显示已评分"))
-                action->trigger();
+        WindowSupport::chooseCommand(delegate.window(), QStringLiteral("仅显示已评分"));
         QCOMPARE(delegate.visibleItems().size(), 2);
         clickItem(delegate, 0);
         visible.clear();

@@ -91,7 +91,7 @@ private slots:
         open(delegate);
         reveal(delegate);
         QTRY_COMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(m_folder)});
-        QTest::qWait(50);
+        QTest::qWait(50); // a quiet period: no alert may follow
         QVERIFY(!WindowSupport::visible<QMessageBox>(delegate.window()));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }

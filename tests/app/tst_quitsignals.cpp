@@ -72,17 +72,18 @@ private slots:
         QTemporaryDir home;
         const QString photos = home.filePath(QStringLiteral("photos"));
         QVERIFY(QDir().mkpath(photos));
-        QVERIFY(DecoderFixtures::writeHangingRaws(photos, 8));
+        constexpr int files = 8;
+        QVERIFY(DecoderFixtures::writeHangingRaws(photos, files));
 
         QProcess app;
         start(app, home, photos);
         QVERIFY(app.waitForStarted());
 
-        // The grid has asked for thumbnails: decoders are at work on the files.
+        // The grid has asked for thumbnails: a decoder is at work on each file,
+        // as many at once as the program runs (one per core).
+        const qsizetype busy = std::min(files, QThread::idealThreadCount());
         QList<pid_t> decoders;
-        QTRY_VERIFY_WITH_TIMEOUT(!(decoders = DecoderFixtures::childrenOf(pid_t(app.processId()))).isEmpty(), 20000);
-        QTest::qWait(500);
-        decoders = DecoderFixtures::childrenOf(pid_t(app.processId()));
+        QTRY_VERIFY_WITH_TIMEOUT((decoders = DecoderFixtures::childrenOf(pid_t(app.processId()))).size() >= busy, 20000);
 
         ::kill(app.processId(), signal);
         QVERIFY(app.waitForFinished(20000));

@@ -153,7 +153,7 @@ private slots:
         QVERIFY(checking);
         clickButton(checking, QStringLiteral("取消"));
         QTRY_VERIFY(!delegate.isBusy());
-        QTest::qWait(200);
+        QTest::qWait(200); // a quiet period: no sheet may follow
         QVERIFY(!visible<QMessageBox>(delegate.window()));
     }
 
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(alert->buttons().size(), 1);
         clickButton(alert, QStringLiteral("好"));
         QTRY_VERIFY(!delegate.isBusy());
-        QTest::qWait(200);
+        QTest::qWait(200); // a quiet period: no sheet may follow
         QVERIFY(!visible<QMessageBox>(delegate.window()));
         QCOMPARE(m_server->requested, QStringList{feedPath}); // nothing downloaded
     }
@@ -269,7 +269,7 @@ private slots:
         progress->cancelButton()->click();
         QTRY_VERIFY(!delegate.isBusy());
         QVERIFY(!visible<ProgressSheet>(delegate.window()));
-        QTest::qWait(200);
+        QTest::qWait(200); // a quiet period: no sheet may follow
         QVERIFY(!visible<QMessageBox>(delegate.window()));
     }
 
@@ -309,14 +309,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requested, QStringList{feedPath}, 10000);
         // A failed automatic check says nothing.
         QTRY_VERIFY(!delegate.isBusy());
-        QTest::qWait(200);
+        QTest::qWait(200); // a quiet period: no sheet may follow
         QVERIFY(!visible<QMessageBox>(delegate.window()));
 
         // Checked an hour ago: no check at all.
         cleanup();
         Settings().setLastUpdateCheck(double(QDateTime::currentSecsSinceEpoch() - 3600));
         launch();
-        QTest::qWait(AppDelegate::autoUpdateCheckDelayMs + 1000);
+        QTest::qWait(AppDelegate::autoUpdateCheckDelayMs + 1000); // past when a check would have run
         QVERIFY(m_server->requested.isEmpty());
     }
 };

@@ -31,7 +31,8 @@ public:
         connect(&m_debounce, &QTimer::timeout, this, [this] {
             // Queued on the owner: dropped if the owner is gone by then.
             QMetaObject::invokeMethod(
-                m_owner, [owner = m_owner, epoch = m_armedEpoch] { owner->deliver(epoch); }, Qt::QueuedConnection);
+                m_owner, [owner = m_owner, epoch = m_owner->m_heardEpoch.exchange(nothingHeard)] { owner->deliver(epoch); },
+                Qt::QueuedConnection);
         });
     }
 
@@ -58,7 +59,7 @@ private:
                 at += sizeof(inotify_event) + event->len;
                 // The name is padded with NULs.
                 if (m_owner->matters(event->wd, event->mask, QByteArrayView(event->name, qsizetype(qstrnlen(event->name, event->len))))) {
-                    m_armedEpoch = m_owner->m_epoch.load();
+                    m_owner->m_heardEpoch = m_owner->m_epoch.load();
                     m_debounce.start();
                 }
             }
@@ -67,7 +68,6 @@ private:
 
     DirectoryWatcher* m_owner; // outlives this thread
     QTimer m_debounce{this}; // a child, so it moves to the thread with its owner
-    quint64 m_armedEpoch = 0;
 };
 
 DirectoryWatcher::DirectoryWatcher()

@@ -36,6 +36,10 @@ public:
     // the same as watching an empty list.
     void stop();
 
+    // Whether a change was heard and waits for its quiet period, to be told
+    // unless watch() or stop() drops it first.
+    bool hasPendingChange() const { return m_heardEpoch == m_epoch; }
+
 private:
     class Listener;
 
@@ -49,6 +53,10 @@ private:
     // Bumped when pending changes are to be dropped; a change seen before that
     // is not delivered after it.
     std::atomic<quint64> m_epoch = 0;
+    // The epoch of the change waiting for its quiet period; set and cleared on
+    // the listener's thread.
+    static constexpr quint64 nothingHeard = ~quint64(0);
+    std::atomic<quint64> m_heardEpoch = nothingHeard;
     QThread m_thread;
     Listener* m_listener; // lives on m_thread, deleted when it finishes
 };

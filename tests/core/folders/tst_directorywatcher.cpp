@@ -186,8 +186,9 @@ private slots:
     {
         startWatching({m_folder});
         QVERIFY(TestSupport::writeFile(inFolder(QStringLiteral("new.jpg"))));
-        QTest::qWait(50); // the event is read and its callback pending
+        QTRY_VERIFY(m_watcher->hasPendingChange());
         m_watcher->watch({});
+        QVERIFY(!m_watcher->hasPendingChange());
         QVERIFY(TestSupport::writeFile(inFolder(QStringLiteral("later.jpg"))));
         QTest::qWait(quietMs);
         QCOMPARE(m_calls, 0);
@@ -211,8 +212,9 @@ private slots:
         QVERIFY(QDir().mkdir(sub));
         startWatching({m_folder});
         QVERIFY(TestSupport::writeFile(inFolder(QStringLiteral("new.jpg"))));
-        QTest::qWait(50);
+        QTRY_VERIFY(m_watcher->hasPendingChange());
         m_watcher->watch({m_folder, sub});
+        QVERIFY(m_watcher->hasPendingChange());
         QTRY_COMPARE(m_calls, 1);
     }
 };
