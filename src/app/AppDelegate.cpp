@@ -1,33 +1,29 @@
 #include "AppDelegate.h"
 
-#include "Alert.h"
 #include "MainWindow.h"
 #include "compare/CompareController.h"
 #include "grid/GridCollectionView.h"
 #include "grid/ImageCell.h"
 #include "inspector/InspectorController.h"
 
+#include "library/LibrarySearch.h"
 #include "platform/FilePath.h"
 #include "platform/FileStatus.h"
-#include "platform/MainThread.h"
 #include "ratings/RatingStore.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 
 AppDelegate::AppDelegate()
     : m_workQueue(QStringLiteral("lumetta.work"), WorkQueue::Kind::Concurrent)
 {
-    m_sidecarRatingsRefresh.setSingleShot(true);
-    m_sidecarRatingsRefresh.setInterval(100);
-    connect(&m_sidecarRatingsRefresh, &QTimer::timeout, this, [this] { showSidecarRatings(); });
+    connect(&m_ratings, &RatingsController::ratingsSet, this, &AppDelegate::refilterForRatings);
+    connect(&m_ratings, &RatingsController::sidecarRatingsRead, this, &AppDelegate::showSidecarRatings);
     connect(&m_context, &BrowsingContext::ratingsChanged, this, &AppDelegate::showRatings);
     connect(&m_context, &BrowsingContext::selectionChanged, this, &AppDelegate::showSelection);
     connect(&m_context, &BrowsingContext::folderChanged, this, &AppDelegate::setWindowTitle);
-    m_sidecarRetry.setSingleShot(true);
-    m_sidecarRetry.setInterval(30000);
-    connect(&m_sidecarRetry, &QTimer::timeout, this, [this] { ratingStore().retrySidecars(); });
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(150);
     connect(&m_searchDebounce, &QTimer::timeout, this, [this] { applySearch(m_pendingSearch); });
@@ -51,32 +47,22 @@ AppDelegate::~AppDelegate()
 
 QWidget* AppDelegate::window() const { return m_window; }
 
-RatingStore& AppDelegate::ratingStore()
+void AppDelegate::refilterForRatings()
 {
-    if (m_ratingStore)
-        return *m_ratingStore;
-    m_ratingStore = std::make_unique<RatingStore>(RatingStore::defaultFileURL());
-    // Both arrive on background threads and may come in bursts.
-    QPointer<AppDelegate> self(this);
-    m_ratingStore->onSidecarRatingsRead = [self] {
-        MainThread::post([self] {
-            if (self && !self->m_sidecarRatingsRefresh.isActive())
-                self->m_sidecarRatingsRefresh.start();
-        });
-    };
-    m_ratingStore->onSaveFailed = [self] {
-        MainThread::post([self] {
-            if (self)
-                self->tellRatingsNotSaved();
-        });
-    };
-    m_ratingStore->onSidecarProblems = [self](const QList<SidecarWriter::Problem>& problems) {
-        MainThread::post([self, problems] {
-            if (self)
-                self->tellSidecarProblems(problems);
-        });
-    };
-    return *m_ratingStore;
+    if (!m_onlyRated && !LibrarySearch(m_searchQuery).dependsOnRatings())
+        return;
+    // Items may join or leave the grid: the visible items are recomputed once,
+    // and the selection follows its files, never the positions they used to
+    // have; the grid stays where it was scrolled to.
+    const QSet<QString> selection = selectedURLs();
+    const int scrolled = m_collectionView ? m_collectionView->verticalScrollBar()->value() : 0;
+    rebuildVisibleItems();
+    reloadGrid();
+    selectIndexPaths({});
+    reapplySelection(selection);
+    if (m_collectionView)
+        m_collectionView->verticalScrollBar()->setValue(scrolled);
+    updateFooter();
 }
 
 void AppDelegate::showSidecarRatings()
@@ -105,41 +91,6 @@ void AppDelegate::showRatings(const QList<QString>& urls)
         for (const QString& url : urls)
             m_inspectorController->showRating(url, ratingStore().rating(url));
     validateCommands(); // undo and redo follow the history
-}
-
-void AppDelegate::tellRatingsNotSaved()
-{
-    // Once per run: the changes stay in memory and every later rating tries again.
-    if (m_toldRatingsNotSaved || !m_window)
-        return;
-    m_toldRatingsNotSaved = true;
-    Alert::show(m_window, QMessageBox::Warning, QStringLiteral("无法保存评分"),
-                QStringLiteral("评分文件“") + FilePath::displayName(RatingStore::defaultFileURL())
-                    + QStringLiteral("”无法写入，可能是磁盘已满或没有写入权限。评分暂时保留在内存中，"
-                                     "之后每次评分都会再次尝试保存；在此之前退出 Lumetta 会丢失这些评分。"));
-}
-
-void AppDelegate::tellSidecarProblems(const QList<SidecarWriter::Problem>& problems)
-{
-    using Kind = SidecarWriter::Problem::Kind;
-    for (const SidecarWriter::Problem& problem : problems) {
-        // Refused sidecars stay pending: tried again a while later, when the disk may have room.
-        if (problem.kind == Kind::unwritableFolder)
-            m_sidecarRetry.start();
-        if (m_toldSidecarProblems.contains(problem.path) || !m_window)
-            continue;
-        m_toldSidecarProblems.insert(problem.path);
-        if (problem.kind == Kind::unwritableFolder)
-            Alert::show(m_window, QMessageBox::Warning, QStringLiteral("无法写入 XMP 附属文件"),
-                        QStringLiteral("文件夹“") + problem.path
-                            + QStringLiteral("”无法写入评分的 XMP 附属文件，可能是磁盘已满或没有写入权限。评分已保存在 "
-                                             "Lumetta 中，附属文件会在稍后、下次载入文件夹或下次启动时再次尝试写入。"));
-        else
-            Alert::show(m_window, QMessageBox::Information, QStringLiteral("未写入 XMP 附属文件"),
-                        QStringLiteral("“") + FilePath::displayName(problem.path)
-                            + QStringLiteral("”是一个符号链接，Lumetta 不会通过链接写入评分。评分已保存在 Lumetta "
-                                             "中，这个附属文件保持不变。"));
-    }
 }
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LongJob.h"
+#include "RatingsController.h"
 
 #include "grid/GridDataSource.h"
 
@@ -12,8 +13,6 @@
 #include "library/SortKey.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "ratings/RatingHistory.h"
-#include "ratings/SidecarWriter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -112,8 +111,6 @@ public:
     void validateCommands();
     void showAbout();
     void cleanThumbnailCache();
-    void undoRating();
-    void redoRating();
     void toggleSidebar();
     // "上一级": opens the folder that holds the open one.
     void openParentFolder();
@@ -155,7 +152,8 @@ public:
     void addLongJob(LongJob* job);
     bool isBusy() const;
 
-    RatingStore& ratingStore();
+    // The ratings controller's store, for the views and the tests.
+    RatingStore& ratingStore() { return m_ratings.ratingStore(); }
 
     // State, read by the views, the menus and the tests.
     QWidget* window() const;
@@ -205,8 +203,8 @@ public:
     void selectAll();
     void revealInFinder();
     void copySelectedFiles();
+    // Rates the selected images, as one undoable step.
     void applyRating(int rating);
-    void applyRating(int rating, const QList<QString>& urls);
     void sizeSliderChanged();
     void zoomIn();
     void zoomOut();
@@ -267,13 +265,11 @@ private:
 
     // `revealSelection`: scroll the selection into view, as after a sort, a search or a filter change.
     void refreshAfterChange(const QSet<QString>& selection, bool revealSelection = true);
-    // One store call per value; the grid and the footer follow once.
-    void setRatings(const QHash<int, QList<QString>>& filesByRating);
-    // Ratings (AppDelegate.cpp): sidecar ratings read in the background, and a
-    // ratings file that cannot be saved.
+    // Ratings on the grid (AppDelegate.cpp): ratings set by a command rebuild
+    // the grid once when the shown items depend on them; ratings read from
+    // sidecars in the background likewise, else they are only repainted.
+    void refilterForRatings();
     void showSidecarRatings();
-    void tellRatingsNotSaved();
-    void tellSidecarProblems(const QList<SidecarWriter::Problem>& problems);
     // The cells, captions and rows that show these images' ratings repaint them.
     void showRatings(const QList<QString>& urls);
     // The grid's selection, as the context holds it for those who follow it.
@@ -338,12 +334,7 @@ private:
     std::optional<QString> m_pendingDirectory;
     DirectoryWatcher m_watcher; // reloads the current folder when other programs change it
     QStringList m_watchDirectories; // the current folder, and its subfolders in a recursive scan
-    std::unique_ptr<RatingStore> m_ratingStore;
-    RatingHistory m_ratingHistory;
-    QTimer m_sidecarRatingsRefresh;
-    bool m_toldRatingsNotSaved = false;
-    QSet<QString> m_toldSidecarProblems; // folders and linked sidecars, each told once a run
-    QTimer m_sidecarRetry;               // while a folder refuses sidecars
+    RatingsController m_ratings{m_context};
     bool m_sidebarVisible = true;
     bool m_recursiveScan = false;
     bool m_onlyRated = false;

@@ -39,8 +39,8 @@ void AppDelegate::buildMenuBar()
     command(m_actions->cleanThumbnailCache, &AppDelegate::cleanThumbnailCache);
     command(m_actions->exportSelection, &AppDelegate::exportSelection);
     command(m_actions->moveToTrash, &AppDelegate::deleteSelection);
-    command(m_actions->undo, &AppDelegate::undoRating);
-    command(m_actions->redo, &AppDelegate::redoRating);
+    connect(m_actions->undo, &QAction::triggered, &m_ratings, &RatingsController::undo);
+    connect(m_actions->redo, &QAction::triggered, &m_ratings, &RatingsController::redo);
     command(m_actions->selectAll, &AppDelegate::selectAll);
     command(m_actions->copy, &AppDelegate::copySelectedFiles);
     connect(m_actions->find, &QAction::triggered, m_searchField, [field = m_searchField] {
@@ -89,8 +89,8 @@ void AppDelegate::validateCommands()
     m_actions->copy->setEnabled(hasSelection);
     m_actions->compare->setEnabled(isCompareVisible() || selectedCount() >= 2);
     m_actions->inspector->setEnabled(hasItems || isInspectorVisible());
-    m_actions->undo->setEnabled(m_ratingHistory.canUndo());
-    m_actions->redo->setEnabled(m_ratingHistory.canRedo());
+    m_actions->undo->setEnabled(m_ratings.canUndo());
+    m_actions->redo->setEnabled(m_ratings.canRedo());
     m_actions->recursiveScan->setChecked(m_recursiveScan);
     m_actions->onlyRated->setChecked(m_onlyRated);
     m_actions->sidebar->setChecked(m_sidebarVisible);

@@ -18,7 +18,7 @@ CompareController& AppDelegate::compareController()
     QPointer<AppDelegate> self(this);
     m_compareController->onRatingKey = [self](int rating, const QString& url) {
         if (self)
-            self->applyRating(rating, {url});
+            self->m_ratings.apply(rating, {url});
     };
     m_compareController->ratingProvider = [self](const QString& url) {
         return self ? self->ratingStore().rating(url) : 0;

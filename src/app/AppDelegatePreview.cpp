@@ -16,7 +16,7 @@ void AppDelegate::wirePreview()
     QPointer<AppDelegate> self(this);
     m_previewModel->onRatingKey = [self](int rating, const QString& url) {
         if (self)
-            self->applyRating(rating, {url});
+            self->m_ratings.apply(rating, {url});
     };
     m_previewModel->ratingOf = [self](const QString& url) { return self ? self->ratingStore().rating(url) : 0; };
     m_previewModel->placeholderFor = [self](const QString& url, std::function<void(const QImage&)> done) {

@@ -1,5 +1,5 @@
 // Commands on the grid's selection: keyboard moves, select all, reveal, copy,
-// rating and its undo and redo.
+// rating.
 #include "AppDelegate.h"
 
 #include "Alert.h"
@@ -7,13 +7,9 @@
 #include "Strings.h"
 #include "compare/CompareController.h"
 #include "grid/GridCollectionView.h"
-#include "library/LibrarySearch.h"
 
 #include "platform/FileManager.h"
 #include "platform/Pasteboard.h"
-#include "ratings/RatingStore.h"
-
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -146,55 +142,5 @@ void AppDelegate::applyRating(int rating)
     QList<QString> urls;
     for (const ImageItem& item : selectedItems())
         urls.append(item.url);
-    applyRating(rating, urls);
-}
-
-void AppDelegate::applyRating(int rating, const QList<QString>& urls)
-{
-    if (urls.isEmpty())
-        return;
-    RatingHistory::Change change{{}, rating};
-    for (const QString& url : urls)
-        change.before.insert(url, ratingStore().rating(url));
-    m_ratingHistory.record(std::move(change));
-    setRatings({{rating, urls}});
-}
-
-void AppDelegate::undoRating()
-{
-    if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeUndo()) {
-        setRatings(change->filesByEarlierRating());
-    }
-}
-
-void AppDelegate::redoRating()
-{
-    if (const std::optional<RatingHistory::Change> change = m_ratingHistory.takeRedo()) {
-        setRatings({{change->after, change->files()}});
-    }
-}
-
-void AppDelegate::setRatings(const QHash<int, QList<QString>>& filesByRating)
-{
-    QList<QString> changed;
-    for (auto it = filesByRating.begin(); it != filesByRating.end(); ++it) {
-        ratingStore().setRating(it.key(), it.value());
-        changed += it.value();
-    }
-    if (m_onlyRated || LibrarySearch(m_searchQuery).dependsOnRatings()) {
-        // Items may join or leave the grid: the visible items are recomputed
-        // once, and the selection follows its files, never the positions they
-        // used to have; the grid stays where it was scrolled to.
-        const QSet<QString> selection = selectedURLs();
-        const int scrolled = m_collectionView ? m_collectionView->verticalScrollBar()->value() : 0;
-        rebuildVisibleItems();
-        reloadGrid();
-        selectIndexPaths({});
-        reapplySelection(selection);
-        if (m_collectionView)
-            m_collectionView->verticalScrollBar()->setValue(scrolled);
-        updateFooter();
-    }
-    // Whatever shows these ratings repaints them; nothing else changes.
-    m_context.noteRatingsChanged(changed);
+    m_ratings.apply(rating, urls);
 }

@@ -81,6 +81,7 @@ void AppDelegate::buildWindow()
 {
     applyAppearance();
     m_window = new MainWindow;
+    m_ratings.setWindow(m_window);
     m_actions = new CommandActions(m_window);
     m_window->resize(1280, 820);
     m_window->setMinimumSize(640, 420);
