@@ -16,9 +16,9 @@ CompareController& AppDelegate::compareController()
         return *m_compareController;
     m_compareController = new CompareController(m_workQueue, m_window, this);
     QPointer<AppDelegate> self(this);
-    m_compareController->onRatingKey = [self](int rating, const QString& url) {
+    m_compareController->onRatingKey = [self](int rating) {
         if (self)
-            self->applyRating(rating, {url});
+            self->applyRating(rating, {self->m_compareController->focusedURL().value()});
     };
     m_compareController->ratingProvider = [self](const QString& url) {
         return self ? self->ratingStore().rating(url) : 0;

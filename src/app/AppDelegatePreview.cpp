@@ -14,9 +14,9 @@ void AppDelegate::wirePreview()
 {
     m_previewModel = new PreviewModel(this);
     QPointer<AppDelegate> self(this);
-    m_previewModel->onRatingKey = [self](int rating, const QString& url) {
+    m_previewModel->onRatingKey = [self](int rating) {
         if (self)
-            self->applyRating(rating, {url});
+            self->applyRating(rating, {self->m_previewModel->currentItem().value()});
     };
     m_previewModel->ratingOf = [self](const QString& url) { return self ? self->ratingStore().rating(url) : 0; };
     m_previewModel->placeholderFor = [self](const QString& url, std::function<void(const QImage&)> done) {
