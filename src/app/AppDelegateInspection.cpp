@@ -16,9 +16,11 @@ CompareController& AppDelegate::compareController()
         return *m_compareController;
     m_compareController = new CompareController(m_workQueue, m_window, this);
     QPointer<AppDelegate> self(this);
-    m_compareController->onRatingKey = [self](int rating, const QString& url) {
-        if (self)
-            self->m_ratings.apply(rating, {url});
+    m_compareController->onRatingKey = [self](int rating) {
+        if (!self)
+            return;
+        if (const std::optional<QString> url = self->m_compareController->focusedURL())
+            self->m_ratings.apply(rating, {*url});
     };
     m_compareController->ratingProvider = [self](const QString& url) {
         return self ? self->ratingStore().rating(url) : 0;

@@ -14,9 +14,11 @@ void AppDelegate::wirePreview()
 {
     m_previewModel = new PreviewModel(this);
     QPointer<AppDelegate> self(this);
-    m_previewModel->onRatingKey = [self](int rating, const QString& url) {
-        if (self)
-            self->m_ratings.apply(rating, {url});
+    m_previewModel->onRatingKey = [self](int rating) {
+        if (!self)
+            return;
+        if (const std::optional<QString> url = self->m_previewModel->currentItem())
+            self->m_ratings.apply(rating, {*url});
     };
     m_previewModel->ratingOf = [self](const QString& url) { return self ? self->ratingStore().rating(url) : 0; };
     m_previewModel->placeholderFor = [self](const QString& url, std::function<void(const QImage&)> done) {

@@ -1,7 +1,5 @@
 #include "compare/CompareController.h"
 
-#include "grid/GridKeyMap.h"
-
 #include "decoding/DecodeWorkerPool.h"
 #include "platform/FilePath.h"
 #include "platform/WorkQueue.h"
@@ -229,39 +227,39 @@ void CompareController::toggleActualPixels()
 
 bool CompareController::handleKey(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    switch (event->key()) {
-    case Qt::Key_Right:
+    const KeyMap::Action action = KeyMap::action(*event);
+    switch (action.command) {
+    case KeyMap::Command::right:
         if (m_session)
             m_session->next();
         loadPair();
         return true;
-    case Qt::Key_Left:
+    case KeyMap::Command::left:
         if (m_session)
             m_session->previous();
         loadPair();
         return true;
-    case Qt::Key_Escape:
+    case KeyMap::Command::close:
         hide();
         return true;
-    case Qt::Key_Z:
-        if (event->modifiers() & commands || !m_session || !m_window)
-            break;
+    case KeyMap::Command::toggleZoom:
+        if (!m_session || !m_window)
+            return false;
         toggleActualPixels();
         return true;
+    case KeyMap::Command::rate:
+        if (!focusedURL())
+            return false;
+        if (onRatingKey)
+            onRatingKey(action.rating);
+        refreshLabels();
+        return true;
     default:
-        break;
+        return false;
     }
-    static const bool positional = GridKeyMap::platformHasPositionalScanCodes();
-    const GridKeyMap::Action action =
-        GridKeyMap::action(event->key(), event->modifiers(), event->nativeScanCode(), positional);
-    if (action.command != GridKeyMap::Command::rate || !m_session)
-        return false;
-    const std::optional<QString> focused = m_session->focusedURL();
-    if (!focused)
-        return false;
-    if (onRatingKey)
-        onRatingKey(action.rating, *focused);
-    refreshLabels();
-    return true;
+}
+
+std::optional<QString> CompareController::focusedURL() const
+{
+    return m_session ? m_session->focusedURL() : std::nullopt;
 }

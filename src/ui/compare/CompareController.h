@@ -4,6 +4,7 @@
 #include "compare/CompareSession.h"
 
 #include "AsyncLoader.h"
+#include "KeyMap.h"
 #include "ZoomableImageView.h"
 
 #include <QLabel>
@@ -33,7 +34,8 @@ public:
     CompareController(WorkQueue& workQueue, QWidget* owner, QObject* parent = nullptr);
     ~CompareController() override;
 
-    std::function<void(int rating, const QString& url)> onRatingKey;
+    // A rating key pressed: rate focusedURL().
+    KeyMap::RatingKeyHandler onRatingKey;
     std::function<int(const QString& url)> ratingProvider;
     // The panel was shown or hidden (Escape, its close button, the command).
     std::function<void()> onVisibilityChanged;
@@ -49,6 +51,8 @@ public:
     void refreshLabels();
 
     const std::optional<CompareSession>& session() const { return m_session; }
+    // The image the number keys rate; none before the first show.
+    std::optional<QString> focusedURL() const;
     ComparePanel* window() const { return m_window; }
     ZoomableImageView* leftImageView() const { return m_leftImageView; }
     ZoomableImageView* rightImageView() const { return m_rightImageView; }

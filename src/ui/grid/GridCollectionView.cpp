@@ -3,7 +3,6 @@
 #include "GridAccessible.h"
 #include "GridColors.h"
 #include "GridDataSource.h"
-#include "GridKeyMap.h"
 #include "ImageCell.h"
 #include "SectionHeaderView.h"
 
@@ -307,39 +306,40 @@ int GridCollectionView::itemsPerPage() const
 
 void GridCollectionView::keyPressEvent(QKeyEvent* event)
 {
-    static const bool positional = GridKeyMap::platformHasPositionalScanCodes();
-    const GridKeyMap::Action action =
-        GridKeyMap::action(event->key(), event->modifiers(), event->nativeScanCode(), positional);
+    const KeyMap::Action action = KeyMap::action(*event);
     const auto arrow = [this, &action](int step) {
         if (onArrowMoved)
             onArrowMoved(step, action.extending);
     };
     switch (action.command) {
-    case GridKeyMap::Command::none:
+    case KeyMap::Command::none:
+    case KeyMap::Command::toggleFullScreen:
+    case KeyMap::Command::toggleZoom:
+    case KeyMap::Command::close:
         QAbstractScrollArea::keyPressEvent(event);
         return;
-    case GridKeyMap::Command::rate:
+    case KeyMap::Command::rate:
         if (onRatingKey)
             onRatingKey(action.rating);
         break;
-    case GridKeyMap::Command::space:
+    case KeyMap::Command::togglePreview:
         if (onSpacePressed)
             onSpacePressed();
         break;
-    case GridKeyMap::Command::remove:
+    case KeyMap::Command::remove:
         if (onDeletePressed)
             onDeletePressed();
         break;
-    case GridKeyMap::Command::left: arrow(-1); break;
-    case GridKeyMap::Command::right: arrow(1); break;
-    case GridKeyMap::Command::up: arrow(-itemsPerRow()); break;
-    case GridKeyMap::Command::down: arrow(itemsPerRow()); break;
-    case GridKeyMap::Command::pageUp: arrow(-itemsPerPage()); break;
-    case GridKeyMap::Command::pageDown: arrow(itemsPerPage()); break;
-    case GridKeyMap::Command::home:
-    case GridKeyMap::Command::end:
+    case KeyMap::Command::left: arrow(-1); break;
+    case KeyMap::Command::right: arrow(1); break;
+    case KeyMap::Command::up: arrow(-itemsPerRow()); break;
+    case KeyMap::Command::down: arrow(itemsPerRow()); break;
+    case KeyMap::Command::pageUp: arrow(-itemsPerPage()); break;
+    case KeyMap::Command::pageDown: arrow(itemsPerPage()); break;
+    case KeyMap::Command::home:
+    case KeyMap::Command::end:
         if (onMovedToEnd)
-            onMovedToEnd(action.command == GridKeyMap::Command::end, action.extending);
+            onMovedToEnd(action.command == KeyMap::Command::end, action.extending);
         break;
     }
     event->accept();

@@ -4,6 +4,8 @@
 #include "GridIndexPathHash.h"
 #include "ThumbnailSource.h"
 
+#include "KeyMap.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QSet>
@@ -35,7 +37,7 @@ public:
     std::function<void()> onDeletePressed;
     std::function<void(int step, bool extending)> onArrowMoved; // arrows and Page Up / Page Down
     std::function<void(bool toLast, bool extending)> onMovedToEnd; // Home / End
-    std::function<void(int rating)> onRatingKey;
+    KeyMap::RatingKeyHandler onRatingKey; // rates the selection
 
     // Not owned; must outlive the view or be reset before it goes.
     void setDataSource(GridDataSource* dataSource);

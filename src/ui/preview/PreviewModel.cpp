@@ -1,9 +1,8 @@
 #include "PreviewModel.h"
 
 #include "PreviewPanel.h"
-#include "grid/GridKeyMap.h"
 
-#include <QKeyEvent>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -60,27 +59,22 @@ std::optional<QString> PreviewModel::previewItemAt(qsizetype index) const
     return urls[index];
 }
 
-bool PreviewModel::handle(const QKeyEvent* event)
+std::optional<QString> PreviewModel::currentItem() const
 {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    static const bool positional = GridKeyMap::platformHasPositionalScanCodes();
-    const GridKeyMap::Action action =
-        GridKeyMap::action(event->key(), event->modifiers(), event->nativeScanCode(), positional);
-    if (action.command == GridKeyMap::Command::space) {
+    return m_panel ? previewItemAt(m_panel->currentPreviewItemIndex()) : std::nullopt;
+}
+
+bool PreviewModel::handle(const KeyMap::Action& action)
+{
+    if (action.command == KeyMap::Command::togglePreview) {
         closePanel();
         return true;
     }
-    if (action.command != GridKeyMap::Command::rate)
-        return false;
-    const qsizetype index = m_panel ? m_panel->currentPreviewItemIndex() : -1;
-    const std::optional<QString> url = previewItemAt(index);
-    if (!url)
+    if (action.command != KeyMap::Command::rate || !currentItem())
         return false;
     if (onRatingKey)
-        onRatingKey(action.rating, *url);
+        onRatingKey(action.rating);
     // The stars follow at once; the owner's store has the new rating by now.
-    if (m_panel)
-        m_panel->refreshCurrentPreviewItem();
+    m_panel->refreshCurrentPreviewItem();
     return true;
 }

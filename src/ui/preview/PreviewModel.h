@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyMap.h"
+
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -10,7 +12,6 @@
 #include <optional>
 
 class PreviewPanel;
-class QKeyEvent;
 
 // What the full-size preview pages through, and what its keys do to it: the
 // panel's data source and delegate. Owns the panel, made on first use.
@@ -25,8 +26,8 @@ public:
     QList<QString> urls;
     // Where the panel opens: the start that present() was given.
     qsizetype primedIndex = 0;
-    // A rating key (0 clears) pressed over the image `url`.
-    std::function<void(int rating, const QString& url)> onRatingKey;
+    // A rating key pressed over the image on show, currentItem().
+    KeyMap::RatingKeyHandler onRatingKey;
 
     // What the panel asks the owner: an image's rating, and a quick stand-in
     // (a cached thumbnail) while the sharp image decodes. `done` may run at
@@ -42,9 +43,11 @@ public:
     // Data source.
     qsizetype numberOfPreviewItems() const { return urls.size(); }
     std::optional<QString> previewItemAt(qsizetype index) const;
+    // The image on show; none while the panel is shut.
+    std::optional<QString> currentItem() const;
 
     // Delegate: whether the model consumed this key press (Space closes, rating keys rate).
-    bool handle(const QKeyEvent* event);
+    bool handle(const KeyMap::Action& action);
 
     // The panel, made on first use; existingPanel() never makes one.
     PreviewPanel& panel();

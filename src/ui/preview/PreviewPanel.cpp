@@ -3,6 +3,7 @@
 #include "PreviewCaption.h"
 #include "PreviewImageLoader.h"
 #include "PreviewModel.h"
+#include "KeyMap.h"
 #include "ZoomableImageView.h"
 
 #include "decoding/DecodeWorkerPool.h"
@@ -162,31 +163,28 @@ void PreviewPanel::toggleFullScreen()
 
 void PreviewPanel::keyPressEvent(QKeyEvent* event)
 {
-    if (m_dataSource->handle(event))
+    const KeyMap::Action action = KeyMap::action(*event);
+    if (m_dataSource->handle(action))
         return;
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return QWidget::keyPressEvent(event);
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
+    switch (action.command) {
+    case KeyMap::Command::left:
+    case KeyMap::Command::up:
         page(-1);
         return;
-    case Qt::Key_Right:
-    case Qt::Key_Down:
+    case KeyMap::Command::right:
+    case KeyMap::Command::down:
         page(1);
         return;
-    case Qt::Key_F:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    case KeyMap::Command::toggleFullScreen:
         toggleFullScreen();
         return;
-    case Qt::Key_Escape:
+    case KeyMap::Command::close:
         if (isFullScreen())
             showNormal();
         else
             orderOut();
         return;
-    case Qt::Key_Z: {
+    case KeyMap::Command::toggleZoom: {
         const QPoint pointer = m_imageView->mapFromGlobal(QCursor::pos());
         toggleZoom(m_imageView->rect().contains(pointer) ? QPointF(pointer) : QRectF(m_imageView->rect()).center());
         return;

@@ -13,9 +13,9 @@ class ZoomableImageView;
 // with its name, position and rating below. It pages through its data
 // source's list and asks its delegate first about every key.
 //
-// Keys: Left/Up and Right/Down page; F or Return toggles full screen; Escape
-// leaves full screen, else closes; Z toggles 100 % at the pointer (so does a
-// click); dragging pans.
+// Keys, through the shared key map: Left/Up and Right/Down page; F or Return
+// toggles full screen; Escape leaves full screen, else closes; Z toggles 100 %
+// at the pointer (so does a click); dragging pans.
 class PreviewPanel : public QWidget {
     Q_OBJECT
 

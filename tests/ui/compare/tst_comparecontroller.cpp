@@ -29,7 +29,8 @@ class CompareControllerTest : public QObject {
         Compare()
         {
             controller.ratingProvider = [this](const QString& url) { return ratings.value(url); };
-            controller.onRatingKey = [this](int rating, const QString& url) {
+            controller.onRatingKey = [this](int rating) {
+                const QString url = controller.focusedURL().value();
                 rated.append({rating, url});
                 ratings.insert(url, rating);
             };
@@ -174,6 +175,9 @@ private slots:
         compare.key(Qt::Key_5);
         QCOMPARE(compare.rated.last(), (QPair<int, QString>{5, m_urls[1]}));
         QCOMPARE(compare.controller.leftLabel()->text(), QStringLiteral("p2.jpg  ★★★★★"));
+        // Shift+1 gives "!", and rates 1 as in the grid and the preview.
+        compare.key(Qt::Key_Exclam, Qt::ShiftModifier);
+        QCOMPARE(compare.rated.last(), (QPair<int, QString>{1, m_urls[1]}));
     }
 
     void otherKeysDoNotRate_data()

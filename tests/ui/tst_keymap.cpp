@@ -1,13 +1,13 @@
-#include "grid/GridKeyMap.h"
+#include "KeyMap.h"
 
 #include <QtTest>
 
-using GridKeyMap::Action;
-using GridKeyMap::Command;
+using KeyMap::Action;
+using KeyMap::Command;
 
 Q_DECLARE_METATYPE(Action)
 
-class GridKeyMapTest : public QObject {
+class KeyMapTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -20,6 +20,7 @@ private slots:
         QTest::addColumn<Action>("expected");
 
         const int none = Qt::NoModifier, shift = Qt::ShiftModifier, keypad = Qt::KeypadModifier;
+        const int ctrl = Qt::ControlModifier;
         // X keycodes: the digit row is 10 ("1") to 19 ("0"); keypad 1 is 87.
         QTest::newRow("1 by position") << int(Qt::Key_1) << none << 10u << true << Action{Command::rate, 1};
         QTest::newRow("Shift+1 by position") << int(Qt::Key_Exclam) << shift << 10u << true << Action{Command::rate, 1};
@@ -36,7 +37,7 @@ private slots:
         QTest::newRow("keypad 3 by key") << int(Qt::Key_3) << keypad << 0u << false << Action{};
         QTest::newRow("9 by key") << int(Qt::Key_9) << none << 0u << false << Action{};
         QTest::newRow("no scan code falls back to the key") << int(Qt::Key_2) << none << 0u << true << Action{Command::rate, 2};
-        QTest::newRow("space") << int(Qt::Key_Space) << none << 65u << true << Action{Command::space};
+        QTest::newRow("space") << int(Qt::Key_Space) << none << 65u << true << Action{Command::togglePreview};
         QTest::newRow("delete") << int(Qt::Key_Delete) << none << 0u << false << Action{Command::remove};
         QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << 0u << false << Action{Command::remove};
         QTest::newRow("left") << int(Qt::Key_Left) << none << 0u << false << Action{Command::left};
@@ -52,6 +53,22 @@ private slots:
         QTest::newRow("Shift+end extends") << int(Qt::Key_End) << shift << 0u << false << Action{Command::end, 0, true};
         QTest::newRow("page down") << int(Qt::Key_PageDown) << none << 0u << false << Action{Command::pageDown};
         QTest::newRow("page up") << int(Qt::Key_PageUp) << none << 0u << false << Action{Command::pageUp};
+        // The preview's and the compare window's keys.
+        QTest::newRow("F") << int(Qt::Key_F) << none << 41u << true << Action{Command::toggleFullScreen};
+        QTest::newRow("Shift+F") << int(Qt::Key_F) << shift << 0u << false << Action{Command::toggleFullScreen};
+        QTest::newRow("Return") << int(Qt::Key_Return) << none << 0u << false << Action{Command::toggleFullScreen};
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << keypad << 0u << false << Action{Command::toggleFullScreen};
+        QTest::newRow("Z") << int(Qt::Key_Z) << none << 52u << true << Action{Command::toggleZoom};
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << none << 9u << true << Action{Command::close};
+        QTest::newRow("Shift+Escape does not extend") << int(Qt::Key_Escape) << shift << 0u << false << Action{Command::close};
+        // Letters with a command modifier are menu shortcuts (Ctrl+Z undoes, Ctrl+F searches).
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << 52u << true << Action{};
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier) << 0u << false << Action{};
+        QTest::newRow("Meta+Z") << int(Qt::Key_Z) << int(Qt::MetaModifier) << 0u << false << Action{};
+        // The other keys take any modifier, as the grid always did.
+        QTest::newRow("Ctrl+Escape") << int(Qt::Key_Escape) << ctrl << 0u << false << Action{Command::close};
+        QTest::newRow("Ctrl+Shift+left extends") << int(Qt::Key_Left) << (ctrl | shift) << 0u << false
+                                                  << Action{Command::left, 0, true};
     }
 
     void action()
@@ -61,12 +78,12 @@ private slots:
         QFETCH(uint, scanCode);
         QFETCH(bool, positional);
         QFETCH(Action, expected);
-        const Action actual = GridKeyMap::action(key, Qt::KeyboardModifiers(modifiers), scanCode, positional);
+        const Action actual = KeyMap::action(key, Qt::KeyboardModifiers(modifiers), scanCode, positional);
         QCOMPARE(int(actual.command), int(expected.command));
         QCOMPARE(actual.rating, expected.rating);
         QCOMPARE(actual.extending, expected.extending);
     }
 };
 
-QTEST_GUILESS_MAIN(GridKeyMapTest)
-#include "tst_gridkeymap.moc"
+QTEST_GUILESS_MAIN(KeyMapTest)
+#include "tst_keymap.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <Qt>
+
+#include <functional>
+
+class QKeyEvent;
+
+// One key map for the grid, the preview and the compare window: a key press
+// becomes a command with its argument, whichever view has the keyboard. Each
+// view acts on the commands it has and leaves the others to the standard key
+// handling.
+//
+// Ratings go by the physical key, so Shift+1 rates 1 and any layout's key in
+// the 1 position rates 1; the numeric keypad never rates. Digits and letters
+// act only without Ctrl, Alt and Meta, whose chords belong to the menus; the
+// other keys act whatever is held, and Shift extends a selection.
+namespace KeyMap {
+
+enum class Command {
+    none,
+    rate, // `rating` 1–5, or 0 to clear
+    togglePreview,
+    remove,
+    // Movement; `extending` with Shift.
+    left,
+    right,
+    up,
+    down,
+    home,
+    end,
+    pageUp,
+    pageDown,
+    toggleFullScreen,
+    toggleZoom,
+    close,
+};
+
+struct Action {
+    Command command = Command::none;
+    int rating = 0;
+    bool extending = false;
+
+    friend bool operator==(const Action&, const Action&) = default;
+};
+
+// What a view calls for a rating key: rate the image or images it acts on.
+using RatingKeyHandler = std::function<void(int rating)>;
+
+// `positionalScanCodes` says whether `nativeScanCode` is an X keycode (xcb, Wayland);
+// elsewhere the digit keys and their shifted US symbols stand in for positions.
+Action action(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode, bool positionalScanCodes);
+
+// The action of a key press in this session.
+Action action(const QKeyEvent& event);
+
+// Whether this session's native scan codes name physical keys.
+bool platformHasPositionalScanCodes();
+
+} // namespace KeyMap
