@@ -101,6 +101,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     m_recursiveScan = m_settings.recursiveScan();
     m_onlyRated = m_settings.onlyRated();
     m_sidebarVisible = m_settings.sidebarVisible();
+    m_thumbStep = m_settings.thumbBucket();
 
     buildWindow();
     m_uiReady = true;

@@ -205,7 +205,8 @@ public:
     void copySelectedFiles();
     // Rates the selected images, as one undoable step.
     void applyRating(int rating);
-    void sizeSliderChanged();
+    // One of the five sizes (0–4): the grid, the slider and the setting follow.
+    void setThumbnailStep(int step);
     void zoomIn();
     void zoomOut();
     // `magnification` is the gesture's total since it began (0 = unchanged).
@@ -311,6 +312,7 @@ private:
     QPointer<QToolButton> m_exportButton;
     GridCollectionView* m_collectionView = nullptr;
     bool m_pinchFired = false;
+    int m_thumbStep = 0; // index into bucketSizes
     qreal m_pinchMagnification = 0;
 
     QList<ImageItem> m_items;

@@ -1,40 +1,36 @@
-// The thumbnail size: slider, zoom commands and the pinch, one step per gesture.
+// The thumbnail size: one step held here; the slider, the zoom commands and the
+// pinch (one step per gesture) change it.
 #include "AppDelegate.h"
 
 #include "grid/GridCollectionView.h"
 
+#include <QSignalBlocker>
 #include <QSlider>
 
-int AppDelegate::currentBucket() const
-{
-    // Before the toolbar exists the stored step decides; absent or negative is the smallest.
-    const int step = m_sizeSlider ? m_sizeSlider->value() : m_settings.thumbBucket();
-    return bucketSizes[std::clamp(step, 0, int(bucketSizes.size()) - 1)];
-}
+#include <algorithm>
 
-void AppDelegate::sizeSliderChanged()
+int AppDelegate::currentBucket() const { return bucketSizes[std::clamp(m_thumbStep, 0, int(bucketSizes.size()) - 1)]; }
+
+void AppDelegate::setThumbnailStep(int step)
 {
-    if (!m_sizeSlider)
-        return;
-    m_settings.setThumbBucket(m_sizeSlider->value());
+    step = std::clamp(step, 0, int(bucketSizes.size()) - 1);
+    if (step == m_thumbStep)
+        return; // at an end: nothing changes, nothing is written
+    m_thumbStep = step;
+    m_settings.setThumbBucket(step);
+    if (m_sizeSlider) {
+        const QSignalBlocker blocker(m_sizeSlider);
+        m_sizeSlider->setValue(step);
+    }
     if (m_collectionView) {
         m_collectionView->setItemSize(QSize(currentBucket() + 10, currentBucket() + 30));
         reloadGrid();
     }
 }
 
-// The slider's valueChanged runs sizeSliderChanged().
-void AppDelegate::zoomIn()
-{
-    if (m_sizeSlider && m_sizeSlider->value() <= 3)
-        m_sizeSlider->setValue(m_sizeSlider->value() + 1);
-}
+void AppDelegate::zoomIn() { setThumbnailStep(m_thumbStep + 1); }
 
-void AppDelegate::zoomOut()
-{
-    if (m_sizeSlider && m_sizeSlider->value() > 0)
-        m_sizeSlider->setValue(m_sizeSlider->value() - 1);
-}
+void AppDelegate::zoomOut() { setThumbnailStep(m_thumbStep - 1); }
 
 void AppDelegate::handlePinch(PinchState state, qreal magnification)
 {

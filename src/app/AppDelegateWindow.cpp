@@ -55,10 +55,10 @@ void AppDelegate::buildToolbar()
             self->filterChanged(index);
     });
     reloadFilterPopup();
-    m_sizeSlider->setValue(m_settings.thumbBucket());
-    connect(m_sizeSlider, &QSlider::valueChanged, this, [self] {
+    m_sizeSlider->setValue(m_thumbStep);
+    connect(m_sizeSlider, &QSlider::valueChanged, this, [self](int step) {
         if (self)
-            self->sizeSliderChanged();
+            self->setThumbnailStep(step);
     });
     m_searchField->setText(m_searchQuery);
     connect(m_searchField, &QLineEdit::textEdited, this, [self](const QString& text) {
