@@ -2,8 +2,10 @@
 
 #include "library/DirectoryScanner.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +80,20 @@ void runImages(const QStringList& files, int threads, const std::function<bool(q
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("images=%lld failed=%d seconds=%.3f images_per_s=%.1f peak_rss_mb=%.0f\n",
                 static_cast<long long>(files.size()), failed.load(), seconds, files.size() / seconds, peakRssMb());
+}
+
+bool runUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer tick;
+    tick.start(1);
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 } // namespace BenchSupport

@@ -29,4 +29,7 @@ void runImages(const QStringList& files, int threads, const std::function<bool(q
 std::optional<QString> takeOption(QStringList& args, const QString& option);
 bool takeFlag(QStringList& args, const QString& flag);
 
+// Runs the event loop until `done` holds; false after `limitMs`.
+bool runUntil(const std::function<bool()>& done, int limitMs);
+
 } // namespace BenchSupport

@@ -2,6 +2,7 @@
 // one rating key press in a loaded folder of N images with the grid shown,
 // and what the press set off besides the rating.
 #include "BenchCommand.h"
+#include "BenchSupport.h"
 
 #include "AppDelegate.h"
 #include "grid/GridCollectionView.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,20 +23,6 @@
 namespace {
 
 constexpr int presses = 200;
-
-bool runUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // Empty image files: the key press does not look at pixels.
 bool fill(const QString& directory, int count)
@@ -72,7 +58,7 @@ int keypressCommand(const QStringList& args)
 
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching({directory});
-    if (!runUntil([&] { return !delegate.isLoading() && delegate.visibleItems().size() >= count; }, 120000)) {
+    if (!BenchSupport::runUntil([&] { return !delegate.isLoading() && delegate.visibleItems().size() >= count; }, 120000)) {
         std::fprintf(stderr, "keypress: the folder did not load\n");
         return 1;
     }
@@ -85,7 +71,7 @@ int keypressCommand(const QStringList& args)
     // Whatever the showing and selecting set off settles first.
     QElapsedTimer settling;
     settling.start();
-    runUntil([&] { return settling.elapsed() > 500; }, 1000);
+    BenchSupport::runUntil([&] { return settling.elapsed() > 500; }, 1000);
     const quint64 reads = inspector ? delegate.inspectorController().generation() : 0;
     const QString first = delegate.visibleItems().first().url;
 

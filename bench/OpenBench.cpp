@@ -1,6 +1,7 @@
 // lumetta-bench open DIR [--bucket 0-4]: opens a flat folder in the real window
 // (offscreen) and times how long the first screen of thumbnails takes to fill.
 #include "BenchCommand.h"
+#include "BenchSupport.h"
 
 #include "AppDelegate.h"
 #include "grid/GridCollectionView.h"
@@ -12,26 +13,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 
 namespace {
-
-// Runs the event loop until `done` holds; false after `limitMs`.
-bool runUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // Every cell of the first screen is configured and shows its thumbnail.
 bool firstScreenShown(const GridCollectionView& grid, const AppDelegate& delegate, int& cells)
@@ -84,7 +69,7 @@ int openCommand(const QStringList& args)
     timer.restart();
     delegate.loadDirectory(directory);
     int cells = 0;
-    const bool shown = runUntil([&] { return firstScreenShown(*grid, delegate, cells); }, 60000);
+    const bool shown = BenchSupport::runUntil([&] { return firstScreenShown(*grid, delegate, cells); }, 60000);
     const double totalMs = timer.nsecsElapsed() / 1e6;
     std::printf("items=%lld scan_sort_ms=%.1f open_to_first_screen_ms=%.1f after_scan_ms=%.1f cells=%d%s\n",
                 static_cast<long long>(delegate.items().size()), scanMs, totalMs, totalMs - scanMs, cells,

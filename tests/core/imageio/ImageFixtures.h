@@ -86,6 +86,15 @@ inline bool writeJpeg(const QString& path, const QImage& image)
     return ImageWriter::writeJPEG(image, path, ImageWriter::exportQuality);
 }
 
+// A small quadrants JPEG at `path` with the EXIF that `edit` sets.
+inline QString jpegWithExif(const QString& path, const std::function<void(Exiv2::ExifData&)>& edit)
+{
+    if (!writeJpeg(path, quadrants(60, 40)))
+        qFatal("cannot write %s", qPrintable(path));
+    addExif(path, edit);
+    return path;
+}
+
 // The rows of the corpus's expected.tsv, keyed by column; "-" cells are empty.
 inline QList<QMap<QString, QString>> expectedCorpusRows()
 {

@@ -47,11 +47,7 @@ private:
 
     QString jpegWithExif(const QString& name, const std::function<void(Exiv2::ExifData&)>& edit)
     {
-        const QString file = m_dir.filePath(name);
-        if (!ImageFixtures::writeJpeg(file, ImageFixtures::quadrants(60, 40)))
-            qFatal("cannot write %s", qPrintable(file));
-        ImageFixtures::addExif(file, edit);
-        return file;
+        return ImageFixtures::jpegWithExif(m_dir.filePath(name), edit);
     }
 
 private slots:
