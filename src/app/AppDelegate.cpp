@@ -1,10 +1,8 @@
 #include "AppDelegate.h"
 
 #include "MainWindow.h"
-#include "compare/CompareController.h"
 #include "grid/GridCollectionView.h"
 #include "grid/ImageCell.h"
-#include "inspector/InspectorController.h"
 
 #include "library/LibrarySearch.h"
 #include "platform/FilePath.h"
@@ -85,11 +83,6 @@ void AppDelegate::showRatings(const QList<QString>& urls)
                 cell.value()->view().setRating(ratingStore().rating(visibleItems()[*flat].url));
         }
     }
-    if (m_compareController)
-        m_compareController->refreshLabels();
-    if (m_inspectorController)
-        for (const QString& url : urls)
-            m_inspectorController->showRating(url, ratingStore().rating(url));
     validateCommands(); // undo and redo follow the history
 }
 

@@ -15,6 +15,8 @@ CompareController& AppDelegate::compareController()
     if (m_compareController)
         return *m_compareController;
     m_compareController = new CompareController(m_workQueue, m_window, this);
+    // Its captions show the ratings of the pair, whoever changed them.
+    connect(&m_context, &BrowsingContext::ratingsChanged, m_compareController, &CompareController::refreshLabels);
     QPointer<AppDelegate> self(this);
     m_compareController->onRatingKey = [self](int rating) {
         if (!self)
@@ -64,8 +66,14 @@ void AppDelegate::closeCompareShowing(const QSet<QString>& urls)
 
 InspectorController& AppDelegate::inspectorController()
 {
-    if (!m_inspectorController)
-        m_inspectorController = new InspectorController(m_workQueue, m_window, this);
+    if (m_inspectorController)
+        return *m_inspectorController;
+    m_inspectorController = new InspectorController(m_workQueue, m_window, this);
+    // Its rating row follows the file shown, without reading the file again.
+    connect(&m_context, &BrowsingContext::ratingsChanged, m_inspectorController, [this](const QList<QString>& urls) {
+        for (const QString& url : urls)
+            m_inspectorController->showRating(url, ratingStore().rating(url));
+    });
     return *m_inspectorController;
 }
 
