@@ -267,25 +267,33 @@ private slots:
         QCOMPARE(delegate.collectionView()->itemSize(), itemSize);
     }
 
+    // Ctrl+Plus and Ctrl+Minus, as the user zooms the thumbnails.
+    static void zoom(AppDelegate& delegate, Qt::Key key)
+    {
+        QTest::keyClick(delegate.window()->windowHandle(), key, Qt::ControlModifier);
+    }
+
     void zoomStopsAtTheEndsWithoutWriting()
     {
         AppDelegate& delegate = open(0);
+        delegate.window()->show();
+        QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
         auto* slider = delegate.window()->findChild<QSlider*>();
         QVERIFY(slider);
         QCOMPARE(slider->value(), 0);
         // A stored step other than the slider's shows whether a zoom wrote.
         Settings settings;
         settings.setThumbBucket(3);
-        delegate.zoomOut();
+        zoom(delegate, Qt::Key_Minus);
         QCOMPARE(settings.thumbBucket(), 3);
 
-        delegate.zoomIn();
+        zoom(delegate, Qt::Key_Plus);
         QCOMPARE(settings.thumbBucket(), 1);
         QCOMPARE(delegate.collectionView()->itemSize(), QSize(138, 158));
 
         slider->setValue(4);
         settings.setThumbBucket(1);
-        delegate.zoomIn();
+        zoom(delegate, Qt::Key_Plus);
         QCOMPARE(slider->value(), 4);
         QCOMPARE(settings.thumbBucket(), 1);
         QCOMPARE(delegate.collectionView()->itemSize(), QSize(362, 382));
