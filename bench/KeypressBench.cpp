@@ -5,6 +5,8 @@
 #include "BenchSupport.h"
 
 #include "AppDelegate.h"
+#include "CommandActions.h"
+#include "InspectorCommands.h"
 #include "grid/GridCollectionView.h"
 #include "inspector/InspectorController.h"
 #include "library/BrowsingContext.h"
@@ -58,22 +60,22 @@ int keypressCommand(const QStringList& args)
 
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching({directory});
-    if (!BenchSupport::runUntil([&] { return !delegate.isLoading() && delegate.visibleItems().size() >= count; }, 120000)) {
+    if (!BenchSupport::runUntil([&] { return !delegate.library().isLoading() && delegate.context().visibleItems().size() >= count; }, 120000)) {
         std::fprintf(stderr, "keypress: the folder did not load\n");
         return 1;
     }
-    GridCollectionView* grid = delegate.collectionView();
+    GridCollectionView* grid = delegate.grid().view();
     delegate.window()->show();
-    grid->setSelectedIndexPaths({*delegate.indexMap().indexPath(0)});
-    delegate.selectionDidChangeExternally();
+    grid->setSelectedIndexPaths({*delegate.context().sections().indexPath(0)});
+    delegate.grid().view()->onSelectionChanged();
     if (inspector)
-        delegate.toggleInspector();
+        delegate.commandActions()->inspector->trigger();
     // Whatever the showing and selecting set off settles first.
     QElapsedTimer settling;
     settling.start();
     BenchSupport::runUntil([&] { return settling.elapsed() > 500; }, 1000);
-    const quint64 reads = inspector ? delegate.inspectorController().generation() : 0;
-    const QString first = delegate.visibleItems().first().url;
+    const quint64 reads = inspector ? delegate.inspector().controller().generation() : 0;
+    const QString first = delegate.context().visibleItems().first().url;
 
     int refilters = 0;
     int reloads = 0;
@@ -91,7 +93,7 @@ int keypressCommand(const QStringList& args)
         QCoreApplication::sendEvent(grid, &up);
         QCoreApplication::processEvents();
     }
-    const int metadataReads = inspector ? int(delegate.inspectorController().generation() - reads) : 0;
+    const int metadataReads = inspector ? int(delegate.inspector().controller().generation() - reads) : 0;
     if (delegate.ratingStore().rating(first) != 3) {
         std::fprintf(stderr, "keypress: the key presses did not rate the selected image\n");
         return 1;

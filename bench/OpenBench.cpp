@@ -19,12 +19,12 @@
 namespace {
 
 // Every cell of the first screen is configured and shows its thumbnail.
-bool firstScreenShown(const GridCollectionView& grid, const AppDelegate& delegate, int& cells)
+bool firstScreenShown(const GridCollectionView& grid, AppDelegate& delegate, int& cells)
 {
     const QRect viewport = grid.viewport()->rect();
     cells = 0;
-    for (qsizetype flat = 0; flat < delegate.visibleItems().size(); ++flat) {
-        const std::optional<GridIndexPath> path = delegate.indexMap().indexPath(flat);
+    for (qsizetype flat = 0; flat < delegate.context().visibleItems().size(); ++flat) {
+        const std::optional<GridIndexPath> path = delegate.context().sections().indexPath(flat);
         if (!path)
             break;
         const QRect rect = grid.visualRect(*path);
@@ -72,7 +72,7 @@ int openCommand(const QStringList& args)
     const bool shown = BenchSupport::runUntil([&] { return firstScreenShown(*grid, delegate, cells); }, 60000);
     const double totalMs = timer.nsecsElapsed() / 1e6;
     std::printf("items=%lld scan_sort_ms=%.1f open_to_first_screen_ms=%.1f after_scan_ms=%.1f cells=%d%s\n",
-                static_cast<long long>(delegate.items().size()), scanMs, totalMs, totalMs - scanMs, cells,
+                static_cast<long long>(delegate.library().items().size()), scanMs, totalMs, totalMs - scanMs, cells,
                 shown ? "" : " incomplete");
     return shown ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -54,6 +56,30 @@ inline void chooseCommand(QWidget* window, const QString& text)
         }
     }
     QFAIL(qPrintable(QStringLiteral("no command ") + text));
+}
+
+// Types `text` into the toolbar's search field, key by key, the field's
+// earlier text replaced; Return applies it at once, as the user ends typing.
+inline void typeSearch(QWidget* window, const QString& text, bool pressReturn = true)
+{
+    auto* field = window->findChild<QLineEdit*>();
+    QVERIFY(field);
+    field->selectAll();
+    if (text.isEmpty())
+        field->clear(); // the clear button
+    else
+        QTest::keyClicks(field, text);
+    if (pressReturn)
+        QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Picks the format filter's item at `index` (0: all formats), as from its popup.
+inline void pickFormat(QWidget* window, int index)
+{
+    auto* popup = window->findChild<QComboBox*>();
+    QVERIFY(popup);
+    popup->setCurrentIndex(index);
+    emit popup->activated(index);
 }
 
 } // namespace WindowSupport

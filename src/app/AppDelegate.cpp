@@ -1,36 +1,19 @@
 #include "AppDelegate.h"
 
+#include "Alert.h"
+#include "CompareCommands.h"
+#include "ExportCommands.h"
+#include "InspectorCommands.h"
 #include "MainWindow.h"
-#include "grid/GridCollectionView.h"
-#include "grid/ImageCell.h"
+#include "MainWindowController.h"
+#include "Strings.h"
+#include "TrashCommands.h"
+#include "UpdateCommands.h"
 
-#include "library/LibrarySearch.h"
 #include "platform/FilePath.h"
 #include "platform/FileStatus.h"
-#include "ratings/RatingStore.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScrollBar>
-
-AppDelegate::AppDelegate()
-    : m_workQueue(QStringLiteral("lumetta.work"), WorkQueue::Kind::Concurrent)
-{
-    connect(&m_ratings, &RatingsController::ratingsSet, this, &AppDelegate::refilterForRatings);
-    connect(&m_ratings, &RatingsController::sidecarRatingsRead, this, &AppDelegate::showSidecarRatings);
-    connect(&m_context, &BrowsingContext::ratingsChanged, this, &AppDelegate::showRatings);
-    connect(&m_context, &BrowsingContext::selectionChanged, this, &AppDelegate::showSelection);
-    connect(&m_context, &BrowsingContext::folderChanged, this, &AppDelegate::setWindowTitle);
-    m_searchDebounce.setSingleShot(true);
-    m_searchDebounce.setInterval(150);
-    connect(&m_searchDebounce, &QTimer::timeout, this, [this] { applySearch(m_pendingSearch); });
-    m_watcher.onChange = [self = QPointer(this)] {
-        if (self && self->m_currentDirectory)
-            self->loadDirectory(*self->m_currentDirectory, KeyboardFocus::stays);
-    };
-    wirePreview();
-}
+AppDelegate::AppDelegate() : m_workQueue(QStringLiteral("lumetta.work"), WorkQueue::Kind::Concurrent) {}
 
 AppDelegate::~AppDelegate()
 {
@@ -38,72 +21,27 @@ AppDelegate::~AppDelegate()
     // (its result, posted to a finished event loop, is never applied), but not
     // for long: a task stuck in a file system that stopped answering ends
     // with the process instead of keeping it alive without a window.
-    delete m_window;
-    if (!m_workQueue.waitForDone(quitGrace))
+    m_window.reset();
+    if (!m_workQueue.waitForDone(QuitGuard::grace))
         m_workQueue.abandon();
 }
 
-QWidget* AppDelegate::window() const { return m_window; }
+QWidget* AppDelegate::window() const { return m_window ? m_window->window() : nullptr; }
 
-void AppDelegate::refilterForRatings()
-{
-    if (!m_onlyRated && !LibrarySearch(m_searchQuery).dependsOnRatings())
-        return;
-    // Items may join or leave the grid: the visible items are recomputed once,
-    // and the selection follows its files, never the positions they used to
-    // have; the grid stays where it was scrolled to.
-    const QSet<QString> selection = selectedURLs();
-    const int scrolled = m_collectionView ? m_collectionView->verticalScrollBar()->value() : 0;
-    rebuildVisibleItems();
-    reloadGrid();
-    selectIndexPaths({});
-    reapplySelection(selection);
-    if (m_collectionView)
-        m_collectionView->verticalScrollBar()->setValue(scrolled);
-    updateFooter();
-}
+CommandActions* AppDelegate::commandActions() const { return m_window ? &m_window->actions() : nullptr; }
 
-void AppDelegate::showSidecarRatings()
-{
-    // Ratings only shown change nothing else; ones that filter rebuild the grid.
-    if (m_onlyRated || !m_searchQuery.isEmpty())
-        refreshAfterChange(selectedURLs(), false); // the user may be looking elsewhere
-    else if (m_collectionView)
-        m_collectionView->reloadData();
-}
-
-void AppDelegate::showRatings(const QList<QString>& urls)
-{
-    const QSet<QString> changed(urls.begin(), urls.end());
-    if (m_collectionView) {
-        const QHash<GridIndexPath, ImageCell*>& cells = m_collectionView->visibleCells();
-        for (auto cell = cells.constBegin(); cell != cells.constEnd(); ++cell) {
-            const std::optional<qsizetype> flat = m_indexMap.flatIndex(cell.key());
-            if (flat && changed.contains(visibleItems()[*flat].url))
-                cell.value()->view().setRating(ratingStore().rating(visibleItems()[*flat].url));
-        }
-    }
-    validateCommands(); // undo and redo follow the history
-}
+MainMenuBar* AppDelegate::menuBar() const { return m_window ? m_window->menuBar() : nullptr; }
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
-    m_sortKey = m_settings.sortKey();
-    m_sortAscending = m_settings.sortAscending();
-    m_activeFilter = m_settings.activeFilter();
-    m_recursiveScan = m_settings.recursiveScan();
-    m_onlyRated = m_settings.onlyRated();
-    m_sidebarVisible = m_settings.sidebarVisible();
-    m_thumbStep = m_settings.thumbBucket();
-
-    buildWindow();
-    m_uiReady = true;
-    scheduleAutoUpdateCheck();
+    m_window = std::make_unique<MainWindowController>(m_context, m_library, m_grid, m_jobs, m_settings);
+    connectPanels();
+    m_window->show();
+    m_update->scheduleAutoUpdateCheck();
 
     // The first folder: one handed over before start-up, the command line, the last one.
     if (m_pendingDirectory) {
-        const QString pending = *std::exchange(m_pendingDirectory, std::nullopt);
-        loadDirectory(pending);
+        loadDirectory(*std::exchange(m_pendingDirectory, std::nullopt));
         return;
     }
     if (!arguments.isEmpty()) {
@@ -117,94 +55,59 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
         loadDirectory(*last);
 }
 
-void AppDelegate::applicationDidBecomeActive()
+void AppDelegate::connectPanels()
 {
-    const bool byDay = m_sortKey == SortKey::date || m_sortKey == SortKey::captureDate;
-    if (!m_uiReady || !byDay || m_context.visibleItems().isEmpty())
-        return;
-    const QDateTime now = clock();
-    const QDate today = now.date();
-    if (m_groupsComputedDay == today)
-        return;
-    // Re-title "今天" and "昨天" only; items, selection and footer stay.
-    m_groups = DateGrouper::group(m_context.visibleItems(), true, QTimeZone::systemTimeZone(), now);
-    m_indexMap = GridIndexMap{m_groups};
-    m_groupsComputedDay = today;
-    reloadGrid();
-}
+    MainWindow* window = m_window->window();
+    CommandActions& actions = m_window->actions();
+    m_ratings.setWindow(window);
+    m_compare = std::make_unique<CompareCommands>(m_context, m_ratings, m_workQueue, window, actions);
+    m_inspector = std::make_unique<InspectorCommands>(m_context, m_ratings, m_workQueue, window, actions);
+    m_export = std::make_unique<ExportCommands>(m_context, m_jobs, m_workQueue, window, actions);
+    m_trash = std::make_unique<TrashCommands>(m_context, m_jobs, m_workQueue, window, actions);
+    m_update = std::make_unique<UpdateCommands>(m_jobs, m_settings, m_workQueue, window, actions);
+    m_ratings.connectCommands(actions);
 
-void AppDelegate::addLongJob(LongJob* job)
-{
-    m_longJobs.append(job);
-    QPointer<AppDelegate> self(this);
-    job->onStateChange = [self] {
-        if (self)
-            self->updateFooter();
-    };
-    job->onBusyEnded = [self] {
-        if (self)
-            self->continueTerminationIfDone();
-    };
-}
-
-bool AppDelegate::isBusy() const
-{
-    return std::any_of(m_longJobs.begin(), m_longJobs.end(), [](const QPointer<LongJob>& job) { return job && job->isRunning(); });
-}
-
-AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
-{
-    if (!isBusy())
-        return TerminateReply::now;
-    if (m_isTerminating)
-        return TerminateReply::later;
-
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("正在执行任务"), QStringLiteral("正在执行任务"),
-                                  QMessageBox::NoButton, m_window);
-    alert->setInformativeText(QStringLiteral("导出或移到废纸篓尚未完成，退出将中断剩余操作。"));
-    QPushButton* quit = alert->addButton(QStringLiteral("继续退出"), QMessageBox::AcceptRole);
-    alert->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<AppDelegate> self(this);
-    connect(alert, &QMessageBox::finished, alert, [self, alert, quit] {
-        if (!self)
-            return;
-        if (alert->clickedButton() != quit) {
-            if (self->replyToApplicationShouldTerminate)
-                self->replyToApplicationShouldTerminate(false);
-            return;
-        }
-        self->m_isTerminating = true;
-        self->m_terminateWaiting = true;
-        for (const QPointer<LongJob>& job : self->m_longJobs) {
-            if (job)
-                job->prepareForTermination();
-        }
-        self->continueTerminationIfDone();
-        // A job stops after the file under way; one that does not come back
-        // from the file system is not waited for.
-        QTimer::singleShot(quitGrace, self, [self] {
-            if (self)
-                self->completeTermination();
-        });
+    connect(m_window.get(), &MainWindowController::openRequested, this, &AppDelegate::loadDirectory);
+    connect(&m_library, &LibraryController::loadStarted, this, [this](const QString&, LibraryController::Origin origin) {
+        // What shows the old folder's files lets go of them.
+        m_preview.close();
+        m_inspector->hide();
+        // Wherever the user chose the folder (the sidebar, a menu, the search
+        // field still holding the keys), Space, the arrows and the digits go to its images.
+        if (origin == LibraryController::Origin::user)
+            m_grid.takeFocus();
     });
-    alert->open();
-    return TerminateReply::later;
+    connect(m_trash.get(), &TrashCommands::trashed, this, [this](const QSet<QString>& urls) {
+        m_library.removeItems(urls);
+        m_preview.close();
+        m_compare->closeShowing(urls);
+    });
+    connect(&m_grid, &GridController::revealFailed, this, [window](const QString& path) {
+        Alert::show(window, QMessageBox::Warning, Strings::Reveal::failedTitle(), Strings::Reveal::failedInfo(path));
+    });
 }
 
-void AppDelegate::continueTerminationIfDone()
+void AppDelegate::loadDirectory(const QString& url)
 {
-    if (m_isTerminating && !isBusy())
-        completeTermination();
-}
-
-void AppDelegate::completeTermination()
-{
-    if (!m_terminateWaiting)
+    if (!m_window) {
+        m_pendingDirectory = url;
         return;
-    m_terminateWaiting = false;
-    m_isTerminating = false;
-    if (replyToApplicationShouldTerminate)
-        replyToApplicationShouldTerminate(true);
+    }
+    m_library.load(url);
+}
+
+void AppDelegate::application(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (FileStatus::isDirectoryAt(path)) {
+            loadDirectory(path);
+            return;
+        }
+    }
+    for (const QString& path : paths) {
+        if (ImageItem::isSupportedImage(path)) {
+            loadDirectory(FilePath::folderOf(FilePath::absolute(path)));
+            return;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "RatingsController.h"
 
+#include "CommandActions.h"
 #include "RatingAlerts.h"
 
 #include "library/BrowsingContext.h"
@@ -19,6 +20,18 @@ RatingsController::RatingsController(BrowsingContext& context, QObject* parent)
 }
 
 RatingsController::~RatingsController() = default;
+
+void RatingsController::connectCommands(CommandActions& actions)
+{
+    connect(actions.undo, &QAction::triggered, this, &RatingsController::undo);
+    connect(actions.redo, &QAction::triggered, this, &RatingsController::redo);
+    const auto update = [this, &actions] {
+        actions.undo->setEnabled(canUndo());
+        actions.redo->setEnabled(canRedo());
+    };
+    connect(&m_context, &BrowsingContext::ratingsChanged, &actions, update);
+    update();
+}
 
 RatingStore& RatingsController::ratingStore()
 {

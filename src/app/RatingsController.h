@@ -15,6 +15,7 @@
 #include <memory>
 
 class BrowsingContext;
+class CommandActions;
 class RatingStore;
 
 // The ratings of the browsed images: the store, the rating command with its
@@ -33,6 +34,8 @@ public:
 
     // The window the alerts are sheets on; none are shown without one.
     void setWindow(QWidget* window) { m_window = window; }
+    // Takes over undo and redo, enabled while there is something to take back.
+    void connectCommands(CommandActions& actions);
 
     // Rates `urls` as one undoable step; nothing for no files.
     void apply(int rating, const QList<QString>& urls);

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     // The quit is decided here: leave the event loop. QApplication::quit() would
     // first ask every window to close, and a progress sheet that is still up
     // (the update's installing sheet, for one) refuses.
-    delegate.replyToApplicationShouldTerminate = [](bool quit) {
+    delegate.quitGuard().replyToApplicationShouldTerminate = [](bool quit) {
         if (quit)
             QApplication::exit(0);
     };

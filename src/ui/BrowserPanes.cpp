@@ -87,6 +87,30 @@ void BrowserPanes::setGrid(QWidget* grid)
     m_emptyLabel->raise(); // the hint shows over the grid
 }
 
+void BrowserPanes::setSidebar(QWidget* sidebar)
+{
+    auto* layout = new QVBoxLayout(m_sidebarContainer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sidebar);
+}
+
+void BrowserPanes::showSidebar(bool visible)
+{
+    m_sidebarContainer->setVisible(visible);
+    if (visible)
+        m_splitView->setSizes({sidebarWidth, std::max(m_splitView->width(), width()) - sidebarWidth});
+}
+
+void BrowserPanes::showFooter(const QString& text) { m_footerLabel->setText(text); }
+
+void BrowserPanes::showEmptyState(const std::optional<QString>& hint)
+{
+    if (hint)
+        m_emptyLabel->setText(*hint);
+    m_emptyLabel->setVisible(hint.has_value());
+}
+
 void BrowserPanes::applyLabelColors()
 {
     const QPalette& colors = palette();

@@ -2,6 +2,8 @@
 
 #include "DropView.h"
 
+#include <optional>
+
 class QGridLayout;
 class QLabel;
 class QSplitter;
@@ -13,11 +15,19 @@ class BrowserPanes : public DropView {
 public:
     explicit BrowserPanes(QWidget* parent = nullptr);
 
+    static constexpr int sidebarWidth = 220;
+
     // Puts the grid under the empty-state hint; called once.
     void setGrid(QWidget* grid);
+    // Puts `sidebar` into the sidebar pane; called once.
+    void setSidebar(QWidget* sidebar);
+    // Shown at its usual width, or hidden.
+    void showSidebar(bool visible);
 
-    QSplitter* splitView() const { return m_splitView; }
-    QWidget* sidebarContainer() const { return m_sidebarContainer; }
+    void showFooter(const QString& text);
+    // The hint over the grid, or none: the grid shows images.
+    void showEmptyState(const std::optional<QString>& hint);
+
     QLabel* emptyLabel() const { return m_emptyLabel; }
     QLabel* footerLabel() const { return m_footerLabel; }
 

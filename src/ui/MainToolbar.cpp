@@ -1,5 +1,7 @@
 #include "MainToolbar.h"
 
+#include "CommandActions.h"
+
 #include "SearchField.h"
 #include "SegmentedControl.h"
 #include "ToolbarIcons.h"
@@ -7,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,7 +74,7 @@ QWidget* fixedSpace()
 
 } // namespace
 
-MainToolbar::MainToolbar(QWidget* parent)
+MainToolbar::MainToolbar(CommandActions& actions, QWidget* parent)
     : QToolBar(QStringLiteral("MainToolbar"), parent)
     , m_openButton(symbolButton(ToolbarIcons::folder(), QStringLiteral("打开"), QStringLiteral("选择要浏览的文件夹 (Ctrl+O)")))
     , m_exportButton(symbolButton(ToolbarIcons::exportToFolder(), QStringLiteral("导出"),
@@ -86,7 +89,33 @@ MainToolbar::MainToolbar(QWidget* parent)
     setFloatable(false);
     toggleViewAction()->setEnabled(false); // no customisation
 
-    m_exportButton->setEnabled(false); // the footer update enables it
+    // The buttons are their commands' and follow their enabled state.
+    const auto command = [this](QToolButton* button, QAction* action) {
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::enabledChanged, button, &QWidget::setEnabled);
+        button->setEnabled(action->isEnabled());
+    };
+    command(m_openButton, actions.openFolder);
+    command(m_exportButton, actions.exportSelection);
+    m_sortSegment->onChanged = [&actions](int segment) {
+        switch (SortKeys::fromStoredValue(segment)) {
+        case SortKey::name: actions.sortByName->trigger(); break;
+        case SortKey::date: actions.sortByDate->trigger(); break;
+        case SortKey::captureDate: actions.sortByCaptureDate->trigger(); break;
+        }
+    };
+    connect(m_filterPopup, &QComboBox::activated, this, [this](int index) {
+        const QVariant value = m_filterPopup->itemData(index);
+        emit formatChosen(value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt);
+    });
+    connect(m_sizeSlider, &QSlider::valueChanged, this, &MainToolbar::thumbnailStepChosen);
+    connect(m_searchField, &QLineEdit::textEdited, this, &MainToolbar::searchEdited);
+    // The clear button changes the text without an edit.
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            emit searchEdited(text);
+    });
+    m_searchField->onDone = [this] { emit searchDone(); };
 
     m_filterPopup->setFixedSize(110, 24);
     m_filterPopup->setToolTip(QStringLiteral("按文件后缀筛选（忽略大小写）"));
@@ -133,4 +162,38 @@ bool MainToolbar::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel)
         return true;
     return QToolBar::eventFilter(watched, event);
+}
+
+void MainToolbar::showSort(SortKey key, bool ascending)
+{
+    m_sortSegment->setSelectedSegment(SortKeys::rawValue(key), ascending ? QStringLiteral("▲") : QStringLiteral("▼"));
+}
+
+void MainToolbar::showFormats(const QStringList& extensions, const std::optional<QString>& active)
+{
+    const QSignalBlocker blocker(m_filterPopup);
+    m_filterPopup->clear();
+    m_filterPopup->addItem(QStringLiteral("全部格式"));
+    for (const QString& extension : extensions)
+        m_filterPopup->addItem(QLatin1Char('.') + extension, extension);
+    const int index = active ? m_filterPopup->findData(*active) : -1;
+    m_filterPopup->setCurrentIndex(std::max(index, 0));
+}
+
+void MainToolbar::showThumbnailStep(int step)
+{
+    const QSignalBlocker blocker(m_sizeSlider);
+    m_sizeSlider->setValue(step);
+}
+
+void MainToolbar::showSearch(const QString& text)
+{
+    if (m_searchField->text().trimmed() != text)
+        m_searchField->setText(text);
+}
+
+void MainToolbar::focusSearch()
+{
+    m_searchField->setFocus(Qt::ShortcutFocusReason);
+    m_searchField->selectAll();
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "library/SortKey.h"
+
+#include <QStringList>
 #include <QToolBar>
 
+#include <optional>
+
+class CommandActions;
 class QComboBox;
 class QSlider;
 class QToolButton;
@@ -11,16 +17,30 @@ class SegmentedControl;
 // The main window's toolbar: open, sort, filter, size, search and export. Its
 // controls never keep the keyboard and ignore a wheel passing over them, so
 // keys keep reaching the grid after a click; only the search field takes focus.
+// The buttons and the sort segments trigger the window's commands and follow
+// their enabled state; the rest is shown through the setters and reported by
+// the signals.
 class MainToolbar : public QToolBar {
-public:
-    explicit MainToolbar(QWidget* parent = nullptr);
+    Q_OBJECT
 
-    QToolButton* openButton() const { return m_openButton; }
-    QToolButton* exportButton() const { return m_exportButton; }
-    SegmentedControl* sortSegment() const { return m_sortSegment; }
-    QComboBox* filterPopup() const { return m_filterPopup; }
-    QSlider* sizeSlider() const { return m_sizeSlider; }
-    SearchField* searchField() const { return m_searchField; }
+public:
+    explicit MainToolbar(CommandActions& actions, QWidget* parent = nullptr);
+
+    void showSort(SortKey key, bool ascending);
+    // The formats of the folder (lower-cased extensions, in order) and the one chosen.
+    void showFormats(const QStringList& extensions, const std::optional<QString>& active);
+    void showThumbnailStep(int step);
+    void showSearch(const QString& text);
+    // The search field takes the keyboard, its text selected.
+    void focusSearch();
+
+signals:
+    void formatChosen(const std::optional<QString>& extension);
+    void thumbnailStepChosen(int step);
+    // Every edit, the clear button's included.
+    void searchEdited(const QString& text);
+    // Return, Enter, Escape or Tab in the search field.
+    void searchDone();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

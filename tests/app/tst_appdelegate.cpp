@@ -72,8 +72,8 @@ private:
 
     static void waitForLoad(AppDelegate& delegate, const QString& folder, qsizetype count)
     {
-        QTRY_VERIFY(delegate.currentDirectory() == folder && delegate.items().size() == count
-                    && !delegate.isLoading());
+        QTRY_VERIFY(delegate.library().currentDirectory() == folder && delegate.library().items().size() == count
+                    && !delegate.library().isLoading());
     }
 
 private slots:
@@ -84,14 +84,14 @@ private slots:
     {
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
-        QCOMPARE(delegate.sortKey(), SortKey::name);
-        QVERIFY(delegate.sortAscending());
-        QVERIFY(!delegate.activeFilter());
-        QVERIFY(!delegate.recursiveScan());
-        QVERIFY(!delegate.onlyRated());
-        QVERIFY(delegate.sidebarVisible());
-        QVERIFY(!delegate.currentDirectory());
-        QCOMPARE(delegate.emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));
+        QCOMPARE(delegate.library().sortKey(), SortKey::name);
+        QVERIFY(delegate.library().sortAscending());
+        QVERIFY(!delegate.library().activeFilter());
+        QVERIFY(!delegate.library().recursiveScan());
+        QVERIFY(!delegate.library().onlyRated());
+        QVERIFY(delegate.commandActions()->sidebar->isChecked());
+        QVERIFY(!delegate.library().currentDirectory());
+        QCOMPARE(delegate.windowController().emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));
         QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Lumetta — Lumetta"));
     }
 
@@ -102,13 +102,13 @@ private slots:
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 3);
-        QCOMPARE(delegate.visibleItems().first().name, QStringLiteral("a.JPG"));
-        QCOMPARE(delegate.footerText(), QStringLiteral("共 3 张图片") + hint);
+        QCOMPARE(delegate.context().visibleItems().first().name, QStringLiteral("a.JPG"));
+        QCOMPARE(delegate.windowController().footerText(), QStringLiteral("共 3 张图片") + hint);
         QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Trip — Lumetta"));
         QCOMPARE(Settings().lastDirectory(), folder);
-        QCOMPARE(delegate.recentDirectories(), QStringList{folder});
-        QCOMPARE(delegate.groups().size(), 1);
-        QVERIFY(delegate.groups().first().title.isEmpty());
+        QCOMPARE(Settings().recentDirectories(), QStringList{folder});
+        QCOMPARE(delegate.context().sections().groups.size(), 1);
+        QVERIFY(delegate.context().sections().groups.first().title.isEmpty());
     }
 
     void onlyTheNewestLoadApplies()
@@ -124,14 +124,14 @@ private slots:
         delegate.loadDirectory(fast);
         waitForLoad(delegate, fast, 1);
         // The slow scan's outcome arrives, and must be dropped.
-        delegate.waitForBackgroundWork();
+        delegate.library().waitForBackgroundWork();
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(delegate.items().size(), 1);
+        QCOMPARE(delegate.library().items().size(), 1);
         QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Fast — Lumetta"));
         // Choosing the folder again is a reload: no new recent entry.
         delegate.loadDirectory(fast);
         waitForLoad(delegate, fast, 1);
-        QCOMPARE(delegate.recentDirectories(), QStringList({fast, slow}));
+        QCOMPARE(Settings().recentDirectories(), QStringList({fast, slow}));
     }
 
     void failedLoadKeepsThePreviousFolder()
@@ -143,11 +143,11 @@ private slots:
         waitForLoad(delegate, folder, 1);
         const QString missing = m_root.path() + QStringLiteral("/Gone");
         delegate.loadDirectory(missing);
-        QTRY_VERIFY(delegate.scanError().has_value());
-        QCOMPARE(delegate.currentDirectory(), folder);
-        QCOMPARE(delegate.items().size(), 1);
+        QTRY_VERIFY(delegate.library().scanError().has_value());
+        QCOMPARE(delegate.library().currentDirectory(), folder);
+        QCOMPARE(delegate.library().items().size(), 1);
         QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Kept — Lumetta"));
-        QVERIFY(delegate.footerText().startsWith(QStringLiteral("无法读取 Gone：") + *delegate.scanError()));
+        QVERIFY(delegate.windowController().footerText().startsWith(QStringLiteral("无法读取 Gone：") + *delegate.library().scanError()));
         QCOMPARE(Settings().lastDirectory(), folder);
     }
 
@@ -155,15 +155,15 @@ private slots:
     {
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
-        delegate.searchTextChanged(QStringLiteral("sun"));
-        QTRY_COMPARE(delegate.searchQuery(), QStringLiteral("sun"));
+        WindowSupport::typeSearch(delegate.window(), QStringLiteral("sun"));
+        QCOMPARE(delegate.library().searchQuery(), QStringLiteral("sun"));
         delegate.loadDirectory(m_root.path() + QStringLiteral("/Nowhere"));
-        QTRY_VERIFY(delegate.scanError().has_value());
-        QVERIFY(!delegate.currentDirectory());
+        QTRY_VERIFY(delegate.library().scanError().has_value());
+        QVERIFY(!delegate.library().currentDirectory());
         QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("Lumetta — Lumetta"));
-        QCOMPARE(delegate.emptyStateText(), QStringLiteral("无法读取该文件夹\n") + *delegate.scanError());
+        QCOMPARE(delegate.windowController().emptyStateText(), QStringLiteral("无法读取该文件夹\n") + *delegate.library().scanError());
         // No search suffix while an error is shown.
-        QCOMPARE(delegate.footerText(), QStringLiteral("无法读取 Nowhere：") + *delegate.scanError() + hint);
+        QCOMPARE(delegate.windowController().footerText(), QStringLiteral("无法读取 Nowhere：") + *delegate.library().scanError() + hint);
     }
 
     void captureDateLoadResolvesEveryItem()
@@ -172,13 +172,13 @@ private slots:
         const QString folder = makeFolder(QStringLiteral("Dated"), {"a.jpg", "b.jpg"});
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
-        QCOMPARE(delegate.sortKey(), SortKey::captureDate);
+        QCOMPARE(delegate.library().sortKey(), SortKey::captureDate);
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 2);
-        for (const ImageItem& item : delegate.items())
+        for (const ImageItem& item : delegate.library().items())
             QVERIFY(item.captureDateResolved);
-        QCOMPARE(delegate.groups().size(), 1);
-        QVERIFY(!delegate.groups().first().title.isEmpty());
+        QCOMPARE(delegate.context().sections().groups.size(), 1);
+        QVERIFY(!delegate.context().sections().groups.first().title.isEmpty());
     }
 
     void switchingToCaptureDateEnrichesThenSorts()
@@ -188,10 +188,10 @@ private slots:
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 2);
-        delegate.sortByCaptureDate();
-        QCOMPARE(delegate.sortKey(), SortKey::captureDate);
-        QVERIFY(!delegate.items().first().captureDateResolved); // order kept until the dates are in
-        QTRY_VERIFY(delegate.items().first().captureDateResolved && delegate.items().last().captureDateResolved);
+        delegate.commandActions()->sortByCaptureDate->trigger();
+        QCOMPARE(delegate.library().sortKey(), SortKey::captureDate);
+        QVERIFY(!delegate.library().items().first().captureDateResolved); // order kept until the dates are in
+        QTRY_VERIFY(delegate.library().items().first().captureDateResolved && delegate.library().items().last().captureDateResolved);
         QCOMPARE(Settings().sortKey(), SortKey::captureDate);
     }
 
@@ -202,12 +202,12 @@ private slots:
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 2);
-        delegate.sortByName(); // the key in force: flips
-        QVERIFY(!delegate.sortAscending());
-        QCOMPARE(delegate.visibleItems().first().name, QStringLiteral("IMG_10.jpg"));
-        delegate.sortSegmentChanged(1); // another key: ascending
-        QCOMPARE(delegate.sortKey(), SortKey::date);
-        QVERIFY(delegate.sortAscending());
+        delegate.commandActions()->sortByName->trigger(); // the key in force: flips
+        QVERIFY(!delegate.library().sortAscending());
+        QCOMPARE(delegate.context().visibleItems().first().name, QStringLiteral("IMG_10.jpg"));
+        delegate.commandActions()->sortByDate->trigger(); // another key: ascending
+        QCOMPARE(delegate.library().sortKey(), SortKey::date);
+        QVERIFY(delegate.library().sortAscending());
         QVERIFY(Settings().sortAscending());
         QCOMPARE(Settings().sortKey(), SortKey::date);
     }
@@ -218,10 +218,10 @@ private slots:
         const QString folder = makeFolder(QStringLiteral("Formats"), {"a.JPG", "b.png", "c.ARW", "d.arw"});
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
-        QCOMPARE(delegate.activeFilter(), QStringLiteral("cr3"));
+        QCOMPARE(delegate.library().activeFilter(), QStringLiteral("cr3"));
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 4);
-        QVERIFY(!delegate.activeFilter());
+        QVERIFY(!delegate.library().activeFilter());
         QVERIFY(!Settings().activeFilter());
         auto* popup = delegate.window()->findChild<QComboBox*>();
         QVERIFY(popup);
@@ -231,11 +231,10 @@ private slots:
         QCOMPARE(entries, QStringList({"全部格式", ".arw", ".jpg", ".png"}));
         QCOMPARE(popup->currentIndex(), 0);
 
-        popup->setCurrentIndex(1);
-        delegate.filterChanged(1);
-        QCOMPARE(delegate.activeFilter(), QStringLiteral("arw"));
+        WindowSupport::pickFormat(delegate.window(), 1);
+        QCOMPARE(delegate.library().activeFilter(), QStringLiteral("arw"));
         QCOMPARE(Settings().activeFilter(), QStringLiteral("arw"));
-        QCOMPARE(delegate.visibleItems().size(), 2);
+        QCOMPARE(delegate.context().visibleItems().size(), 2);
     }
 
     void onlyRatedReadsSidecarsAfreshOnEveryLoad()
@@ -248,15 +247,15 @@ private slots:
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 3);
-        QCOMPARE(delegate.visibleItems().size(), 1);
-        QCOMPARE(delegate.visibleItems().first().name, QStringLiteral("b.jpg"));
+        QCOMPARE(delegate.context().visibleItems().size(), 1);
+        QCOMPARE(delegate.context().visibleItems().first().name, QStringLiteral("b.jpg"));
 
         QVERIFY(sidecar("0")); // edited by another program: seen at the next load
-        delegate.refreshDirectory();
-        QTRY_VERIFY(!delegate.isLoading());
-        QVERIFY(!delegate.scanError());
-        QCOMPARE(delegate.currentDirectory(), folder);
-        QVERIFY(delegate.visibleItems().isEmpty());
+        delegate.library().refresh();
+        QTRY_VERIFY(!delegate.library().isLoading());
+        QVERIFY(!delegate.library().scanError());
+        QCOMPARE(delegate.library().currentDirectory(), folder);
+        QVERIFY(delegate.context().visibleItems().isEmpty());
     }
 
     void sidecarsOffScreenAreReadInTheBackground()
@@ -271,7 +270,7 @@ private slots:
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 301);
-        delegate.waitForBackgroundWork();
+        delegate.library().waitForBackgroundWork();
         // Changed after the load: the rating read ahead of time stands until the next load.
         QVERIFY(writeSidecar(folder + QStringLiteral("/zz_last.xmp"), "1"));
         QCOMPARE(delegate.ratingStore().rating(folder + QStringLiteral("/zz_last.jpg")), 4);
@@ -292,21 +291,21 @@ private slots:
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 120);
         auto* popup = delegate.window()->findChild<QComboBox*>();
-        delegate.filterChanged(popup->findData(QStringLiteral("jpg")));
-        QCOMPARE(delegate.visibleItems().size(), 80);
-        delegate.applySearch(QStringLiteral(" sun "));
-        QCOMPARE(delegate.footerText(),
+        WindowSupport::pickFormat(delegate.window(), popup->findData(QStringLiteral("jpg")));
+        QCOMPARE(delegate.context().visibleItems().size(), 80);
+        WindowSupport::typeSearch(delegate.window(), QStringLiteral(" sun "));
+        QCOMPARE(delegate.windowController().footerText(),
                  QStringLiteral("共 120 张 · 筛选 .jpg 后 12 张 · 搜索「sun」") + hint);
 
-        delegate.applySearch(QStringLiteral("nothing"));
-        QCOMPARE(delegate.emptyStateText(), QStringLiteral("没有匹配「nothing」的图片")); // search before filter
-        delegate.applySearch(QString());
+        WindowSupport::typeSearch(delegate.window(), QStringLiteral("nothing"));
+        QCOMPARE(delegate.windowController().emptyStateText(), QStringLiteral("没有匹配「nothing」的图片")); // search before filter
+        WindowSupport::typeSearch(delegate.window(), QString());
         WindowSupport::chooseCommand(delegate.window(), QStringLiteral("仅显示已评分"));
-        QCOMPARE(delegate.visibleItems().size(), 0);
-        QCOMPARE(delegate.emptyStateText(), QStringLiteral("没有匹配 .jpg 筛选的图片"));
-        delegate.filterChanged(0);
-        QCOMPARE(delegate.emptyStateText(), QStringLiteral("没有已评分的图片（在网格中按 1–5 打分）"));
-        QCOMPARE(delegate.footerText(), QStringLiteral("共 120 张图片 · 仅已评分") + hint);
+        QCOMPARE(delegate.context().visibleItems().size(), 0);
+        QCOMPARE(delegate.windowController().emptyStateText(), QStringLiteral("没有匹配 .jpg 筛选的图片"));
+        WindowSupport::pickFormat(delegate.window(), 0);
+        QCOMPARE(delegate.windowController().emptyStateText(), QStringLiteral("没有已评分的图片（在网格中按 1–5 打分）"));
+        QCOMPARE(delegate.windowController().footerText(), QStringLiteral("共 120 张图片 · 仅已评分") + hint);
     }
 
     void emptyFolderText()
@@ -316,8 +315,8 @@ private slots:
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
         QTRY_COMPARE(delegate.window()->windowTitle(), QStringLiteral("Empty — Lumetta"));
-        QCOMPARE(delegate.emptyStateText(), QStringLiteral("此文件夹没有可识别的图片"));
-        QCOMPARE(delegate.footerText(), QStringLiteral("此文件夹没有可识别的图片") + hint);
+        QCOMPARE(delegate.windowController().emptyStateText(), QStringLiteral("此文件夹没有可识别的图片"));
+        QCOMPARE(delegate.windowController().footerText(), QStringLiteral("此文件夹没有可识别的图片") + hint);
     }
 
     void searchIsDebounced()
@@ -327,13 +326,12 @@ private slots:
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 2);
-        for (const char* text : {"s", "su", "sun"})
-            delegate.searchTextChanged(QString::fromLatin1(text));
-        QCOMPARE(delegate.searchQuery(), QString());
-        QTRY_COMPARE(delegate.searchQuery(), QStringLiteral("sun"));
-        QCOMPARE(delegate.visibleItems().size(), 1);
-        delegate.searchTextChanged(QString()); // cleared: at once
-        QCOMPARE(delegate.visibleItems().size(), 2);
+        WindowSupport::typeSearch(delegate.window(), QStringLiteral("sun"), false);
+        QCOMPARE(delegate.library().searchQuery(), QString());
+        QTRY_COMPARE(delegate.library().searchQuery(), QStringLiteral("sun"));
+        QCOMPARE(delegate.context().visibleItems().size(), 1);
+        WindowSupport::typeSearch(delegate.window(), QString(), false); // cleared: at once
+        QCOMPARE(delegate.context().visibleItems().size(), 2);
     }
 
     void firstFolderRules()
@@ -360,7 +358,7 @@ private slots:
         {
             AppDelegate delegate; // handed over before start-up: parked, then loaded
             delegate.application({QStringLiteral("/nonexistent/x.txt"), argument + QStringLiteral("/a.jpg")});
-            QVERIFY(!delegate.currentDirectory());
+            QVERIFY(!delegate.library().currentDirectory());
             delegate.applicationDidFinishLaunching({last});
             waitForLoad(delegate, argument, 2);
         }
@@ -368,7 +366,7 @@ private slots:
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
         QTest::qWait(50); // a quiet period: nothing may load
-        QVERIFY(!delegate.currentDirectory());
+        QVERIFY(!delegate.library().currentDirectory());
     }
 
     void droppingOpensAFolder()
@@ -401,24 +399,24 @@ private slots:
         delegate.applicationDidFinishLaunching({folder});
         waitForLoad(delegate, folder, 3);
         QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
-        GridCollectionView* view = delegate.collectionView();
+        GridCollectionView* view = delegate.grid().view();
         QSet<QString> shownNames;
         QSet<QByteArray> files;
         for (qsizetype flat = 0; flat < 3; ++flat) {
-            const GridIndexPath path = *delegate.indexMap().indexPath(flat);
+            const GridIndexPath path = *delegate.context().sections().indexPath(flat);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(path).center());
             QTest::keyClick(view, Qt::Key_2); // a rating selects its files again
-            const QList<ImageItem> selected = delegate.selectedItems();
+            const QList<ImageItem> selected = delegate.context().selectedItems();
             QCOMPARE(selected.size(), 1);
-            QCOMPARE(selected.first().url, delegate.visibleItems()[flat].url);
+            QCOMPARE(selected.first().url, delegate.context().visibleItems()[flat].url);
             files.insert(FilePath::toNative(selected.first().url));
             shownNames.insert(view->visibleCell(path)->view().name());
 
             // Copy and drag name the file by its exact bytes, percent-encoded.
-            delegate.copySelectedFiles();
+            delegate.commandActions()->copy->trigger();
             const QByteArray uri = "file://" + FilePath::toNative(selected.first().url).toPercentEncoding("/");
             QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/uri-list")).trimmed(), uri);
-            const std::unique_ptr<QMimeData> drag(delegate.dragData({path}));
+            const std::unique_ptr<QMimeData> drag(delegate.grid().dragData({path}));
             QCOMPARE(drag->data(QStringLiteral("text/uri-list")).trimmed(), uri);
         }
         QCOMPARE(files, (QSet<QByteArray>{folderBytes + "/caf\xe9.jpg", folderBytes + "/caf\xe8.jpg",
@@ -446,14 +444,14 @@ private slots:
             QApplication::sendEvent(dropView, &drop);
             QVERIFY(drop.isAccepted());
             waitForLoad(delegate, folder, 1);
-            QCOMPARE(FilePath::toNative(delegate.items().first().url), folderBytes + "/x.jpg");
+            QCOMPARE(FilePath::toNative(delegate.library().items().first().url), folderBytes + "/x.jpg");
             QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("d\\xE9 — Lumetta"));
         }
         TestSupport::rereadSettingsFile();
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
         waitForLoad(delegate, folder, 1);
-        QCOMPARE(delegate.recentDirectories(), QStringList{folder});
+        QCOMPARE(Settings().recentDirectories(), QStringList{folder});
         AppDelegate fromArgument; // as the command line hands it over, or an image in it
         fromArgument.applicationDidFinishLaunching({FilePath::fromNative(folderBytes + "/x.jpg")});
         waitForLoad(fromArgument, folder, 1);
@@ -466,23 +464,23 @@ private slots:
         QDateTime now = modified;
         Settings().setSortKey(SortKey::date);
         AppDelegate delegate;
-        delegate.clock = [&now] { return now; };
+        delegate.library().clock = [&now] { return now; };
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder, 2);
-        QCOMPARE(delegate.groups().first().title, QStringLiteral("今天"));
+        QCOMPARE(delegate.context().sections().groups.first().title, QStringLiteral("今天"));
 
-        delegate.applicationDidBecomeActive(); // same day: nothing to do
-        QCOMPARE(delegate.groups().first().title, QStringLiteral("今天"));
+        delegate.library().retitleDaySections(); // same day: nothing to do
+        QCOMPARE(delegate.context().sections().groups.first().title, QStringLiteral("今天"));
         now = modified.addDays(1);
-        delegate.applicationDidBecomeActive();
-        QCOMPARE(delegate.groups().first().title, QStringLiteral("昨天"));
-        QCOMPARE(delegate.visibleItems().size(), 2);
+        delegate.library().retitleDaySections();
+        QCOMPARE(delegate.context().sections().groups.first().title, QStringLiteral("昨天"));
+        QCOMPARE(delegate.context().visibleItems().size(), 2);
 
-        delegate.sortByName(); // a name sort has no day titles to refresh
+        delegate.commandActions()->sortByName->trigger(); // a name sort has no day titles to refresh
         now = modified.addDays(2);
-        delegate.applicationDidBecomeActive();
-        QVERIFY(delegate.groups().first().title.isEmpty());
+        delegate.library().retitleDaySections();
+        QVERIFY(delegate.context().sections().groups.first().title.isEmpty());
     }
 
     void openPanelOnlyWhenIdle()
@@ -491,7 +489,7 @@ private slots:
         delegate.applicationDidFinishLaunching({});
         QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
         TestJob job;
-        delegate.addLongJob(&job);
+        delegate.quitGuard().add(&job);
         QTest::keyClick(delegate.window(), Qt::Key_O, Qt::ControlModifier);
         QTest::qWait(20); // a quiet period: no panel may open
         QVERIFY(!delegate.window()->findChild<QFileDialog*>());
@@ -520,13 +518,13 @@ private slots:
     {
         AppDelegate delegate;
         QList<bool> replies;
-        delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
+        delegate.quitGuard().replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
         delegate.applicationDidFinishLaunching({});
-        QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::now);
+        QCOMPARE(delegate.quitGuard().applicationShouldTerminate(delegate.window()), QuitGuard::TerminateReply::now);
 
         TestJob job;
-        delegate.addLongJob(&job);
-        QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
+        delegate.quitGuard().add(&job);
+        QCOMPARE(delegate.quitGuard().applicationShouldTerminate(delegate.window()), QuitGuard::TerminateReply::later);
         QMessageBox* alert = visible<QMessageBox>(delegate.window());
         QVERIFY(alert);
         QCOMPARE(alert->text(), QStringLiteral("正在执行任务"));
@@ -535,19 +533,19 @@ private slots:
         QCOMPARE(replies, QList<bool>{false});
         QCOMPARE(job.terminations, 0);
 
-        QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
+        QCOMPARE(delegate.quitGuard().applicationShouldTerminate(delegate.window()), QuitGuard::TerminateReply::later);
         QTRY_VERIFY(visible<QMessageBox>(delegate.window()));
         clickButton(visible<QMessageBox>(delegate.window()), QStringLiteral("继续退出"));
         QCOMPARE(job.terminations, 1);
-        QVERIFY(delegate.isTerminating());
+        QVERIFY(delegate.quitGuard().isTerminating());
         QCOMPARE(replies, QList<bool>{false}); // waits for the job
         QTRY_VERIFY(!visible<QMessageBox>(delegate.window()));
         // A second request while waiting: later, without a second alert.
-        QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::later);
+        QCOMPARE(delegate.quitGuard().applicationShouldTerminate(delegate.window()), QuitGuard::TerminateReply::later);
         QVERIFY(!visible<QMessageBox>(delegate.window()));
         job.finish();
         QCOMPARE(replies, QList<bool>({false, true}));
-        QVERIFY(!delegate.isTerminating());
+        QVERIFY(!delegate.quitGuard().isTerminating());
     }
 
     void closingTheWindowAsksTheGuard()
@@ -555,7 +553,7 @@ private slots:
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
         TestJob job;
-        delegate.addLongJob(&job);
+        delegate.quitGuard().add(&job);
         QVERIFY(!delegate.window()->close());
         QVERIFY(visible<QMessageBox>(delegate.window()));
         job.running = false;

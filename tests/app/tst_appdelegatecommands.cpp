@@ -55,7 +55,7 @@ class AppDelegateCommandsTest : public QObject {
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({folder});
         AppDelegate& delegate = *m_delegate;
-        if (!QTest::qWaitFor([&] { return delegate.currentDirectory() && !delegate.isLoading(); }))
+        if (!QTest::qWaitFor([&] { return delegate.library().currentDirectory() && !delegate.library().isLoading(); }))
             qFatal("the test folder did not load");
         if (!QTest::qWaitForWindowActive(delegate.window()))
             qFatal("the window did not become active");
@@ -95,17 +95,17 @@ class AppDelegateCommandsTest : public QObject {
     {
         switch (probe) {
         case Probe::sort:
-            return QString::number(SortKeys::rawValue(delegate.sortKey())) + (delegate.sortAscending() ? "↑" : "↓");
-        case Probe::selectedCount: return QString::number(delegate.collectionView()->selectedCount());
+            return QString::number(SortKeys::rawValue(delegate.library().sortKey())) + (delegate.library().sortAscending() ? "↑" : "↓");
+        case Probe::selectedCount: return QString::number(delegate.grid().view()->selectedCount());
         case Probe::clipboard: {
             const QMimeData* data = QApplication::clipboard()->mimeData();
             return data && data->hasUrls() ? data->urls().value(0).toLocalFile() : QString();
         }
         case Probe::sizeStep: return QString::number(delegate.window()->findChild<QSlider*>()->value());
-        case Probe::recursiveScan: return QVariant(delegate.recursiveScan()).toString();
-        case Probe::onlyRated: return QVariant(delegate.onlyRated()).toString();
-        case Probe::sidebar: return QVariant(delegate.sidebarVisible()).toString();
-        case Probe::itemCount: return QString::number(delegate.items().size());
+        case Probe::recursiveScan: return QVariant(delegate.library().recursiveScan()).toString();
+        case Probe::onlyRated: return QVariant(delegate.library().onlyRated()).toString();
+        case Probe::sidebar: return QVariant(delegate.commandActions()->sidebar->isChecked()).toString();
+        case Probe::itemCount: return QString::number(delegate.library().items().size());
         case Probe::minimized: return QVariant(delegate.window()->isMinimized()).toString();
         case Probe::visible: return QVariant(delegate.window()->isVisible()).toString();
         case Probe::fileDialog: return QVariant(delegate.window()->findChild<QFileDialog*>() != nullptr).toString();
@@ -114,7 +114,7 @@ class AppDelegateCommandsTest : public QObject {
             return box ? box->text() + QLatin1Char('|') + box->informativeText() : QString();
         }
         case Probe::revealed: return m_urls.opened.isEmpty() ? QString() : m_urls.opened.last().toLocalFile();
-        case Probe::currentDirectory: return delegate.currentDirectory().value_or(QString());
+        case Probe::currentDirectory: return delegate.library().currentDirectory().value_or(QString());
         }
         return {};
     }
@@ -196,8 +196,8 @@ private slots:
             init(); // each way starts afresh
             QFile::remove(file(QStringLiteral("e.jpg")));
             AppDelegate& delegate = open(m_folder);
-            delegate.collectionView()->setSelectedIndexPaths({{0, 0}});
-            delegate.selectionDidChangeExternally();
+            delegate.grid().view()->setSelectedIndexPaths({{0, 0}});
+            delegate.grid().view()->onSelectionChanged();
             QVERIFY(TestSupport::writeFile(file(QStringLiteral("e.jpg")))); // seen only by a refresh
             const QString before = this->probe(delegate, Probe(probe));
 
@@ -239,14 +239,14 @@ private slots:
         press(delegate, actions.copy->shortcut());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 
-        QTest::mouseClick(delegate.collectionView()->viewport(), Qt::LeftButton, {},
-                          delegate.collectionView()->visualRect({0, 1}).center());
+        QTest::mouseClick(delegate.grid().view()->viewport(), Qt::LeftButton, {},
+                          delegate.grid().view()->visualRect({0, 1}).center());
         QVERIFY(actions.copy->isEnabled());
         QVERIFY(actions.moveToTrash->isEnabled());
 
         // Busy: no other folder, no reveal; the states change with the job, no menu has to open.
         TestJob job;
-        delegate.addLongJob(&job);
+        delegate.quitGuard().add(&job);
         job.running = true;
         job.onStateChange();
         QVERIFY(!actions.openFolder->isEnabled());
@@ -279,7 +279,7 @@ private slots:
         press(delegate, QKeySequence("Ctrl+2"));
         QCOMPARE(state(), QStringList({"按名称", "按日期✓", "按拍摄日期"}));
         // The toolbar's segments are the same commands.
-        delegate.sortSegmentChanged(1);
+        delegate.commandActions()->sortByDate->trigger();
         QCOMPARE(state(), QStringList({"按名称", "按日期（降序）✓", "按拍摄日期"}));
 
         const QStringList checks = {"包含子文件夹", "仅显示已评分", "显示侧边栏"};
@@ -289,7 +289,7 @@ private slots:
             item->trigger();
             QCOMPARE(item->isChecked(), !before);
         }
-        QVERIFY(delegate.recursiveScan() && delegate.onlyRated() && !delegate.sidebarVisible());
+        QVERIFY(delegate.library().recursiveScan() && delegate.library().onlyRated() && !delegate.commandActions()->sidebar->isChecked());
     }
 
     void recentFoldersMenu()
@@ -308,11 +308,11 @@ private slots:
         expected << QStringLiteral("—") << QStringLiteral("清空菜单");
         QCOMPARE(titles(recent), expected);
         recent->actions().at(3)->trigger();
-        QTRY_COMPARE(delegate.currentDirectory(), std::optional(folders[3]));
+        QTRY_COMPARE(delegate.library().currentDirectory(), std::optional(folders[3]));
         recent->close();
 
         recent->actions().constLast()->trigger();
-        QVERIFY(delegate.recentDirectories().isEmpty());
+        QVERIFY(Settings().recentDirectories().isEmpty());
         recent->popup(QPoint(0, 0));
         QCOMPARE(titles(recent), QStringList({"无最近文件夹", "—", "清空菜单"}));
         QVERIFY(!recent->actions().at(0)->isEnabled());
@@ -336,10 +336,14 @@ private slots:
             }
             return shown;
         };
-        GridCollectionView* grid = delegate.collectionView();
-        grid->setSelectedIndexPaths({{0, 1}});
+        GridCollectionView* grid = delegate.grid().view();
+        const auto click = [grid](qsizetype item, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect({0, item}).center());
+        };
+        click(1);
         QTest::keyClick(delegate.window()->windowHandle(), Qt::Key_2);
-        grid->setSelectedIndexPaths({{0, 0}, {0, 1}, {0, 2}});
+        click(0);
+        click(2, Qt::ShiftModifier);
         QTest::keyClick(delegate.window()->windowHandle(), Qt::Key_5);
         QCOMPARE(ratings(), QStringList({"5/5", "5/5", "5/5"}));
 
@@ -355,7 +359,7 @@ private slots:
         QCOMPARE(ratings(), QStringList({"0/-", "2/2", "0/-"}));
 
         // A new rating ends the redo list.
-        grid->setSelectedIndexPaths({{0, 3}});
+        click(3);
         QTest::keyClick(delegate.window()->windowHandle(), Qt::Key_1);
         QVERIFY(!delegate.commandActions()->redo->isEnabled());
         press(delegate, QKeySequence::fromString("Ctrl+Shift+Z"));

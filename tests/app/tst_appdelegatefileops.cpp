@@ -58,7 +58,7 @@ class AppDelegateFileOpsTest : public QObject {
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({folder});
         AppDelegate& delegate = *m_delegate;
-        if (!QTest::qWaitFor([&] { return delegate.items().size() == count && !delegate.isLoading(); }))
+        if (!QTest::qWaitFor([&] { return delegate.library().items().size() == count && !delegate.library().isLoading(); }))
             qFatal("the test folder did not load");
         if (!QTest::qWaitForWindowActive(delegate.window()))
             qFatal("the window did not become active");
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(report->informativeText(),
                  QStringLiteral("已复制 3 个文件到\n") + destination + QStringLiteral("\n其中 1 个因重名已自动编号。"));
         QCOMPARE(entries(destination), QStringList({"IMG_01 (2).jpg", "IMG_01.jpg", "IMG_02.jpg", "IMG_03.jpg"}));
-        QVERIFY(!delegate.isBusy());
+        QVERIFY(!delegate.quitGuard().isBusy());
         QVERIFY(actions.exportSelection->isEnabled());
         clickButton(report, QStringLiteral("在 Finder 中显示"));
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl::fromLocalFile(m_root->path())});
@@ -162,8 +162,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
 
         // Two selected, exported to the images' folder reached through a link: refused.
-        delegate.collectionView()->setSelectedIndexPaths({{0, 0}, {0, 2}});
-        delegate.selectionDidChangeExternally();
+        delegate.grid().view()->setSelectedIndexPaths({{0, 0}, {0, 2}});
+        delegate.grid().view()->onSelectionChanged();
         key(delegate, Qt::Key_E, Qt::ControlModifier);
         QTRY_VERIFY((confirmation = visible<QMessageBox>(delegate.window())));
         QCOMPARE(confirmation->text(), QStringLiteral("导出选中的 2 张图片"));
@@ -175,9 +175,9 @@ private slots:
         QTRY_VERIFY((refusal = visible<QMessageBox>(delegate.window())));
         QCOMPARE(refusal->text(), QStringLiteral("无法导出到该文件夹"));
         QCOMPARE(refusal->informativeText(), QStringLiteral("导出目标不能与图片所在文件夹相同，否则会产生成对的重复副本。"));
-        QVERIFY(delegate.isBusy());
+        QVERIFY(delegate.quitGuard().isBusy());
         clickButton(refusal, QStringLiteral("好"));
-        QVERIFY(!delegate.isBusy());
+        QVERIFY(!delegate.quitGuard().isBusy());
         QCOMPARE(entries(source), QStringList({"IMG_01.jpg", "IMG_02.jpg", "IMG_03.jpg"}));
     }
 
@@ -189,12 +189,12 @@ private slots:
         const QString destination = m_root->path() + QStringLiteral("/PairOut");
         QDir().mkpath(destination);
         AppDelegate& delegate = open(source, 3);
-        const QList<ImageItem>& items = delegate.visibleItems();
+        const QList<ImageItem>& items = delegate.context().visibleItems();
         const auto jpeg = std::find_if(items.begin(), items.end(), [](const ImageItem& item) {
             return item.url.endsWith(QStringLiteral("/IMG_01.jpg"));
         });
-        delegate.collectionView()->setSelectedIndexPaths({*delegate.indexMap().indexPath(jpeg - items.begin())});
-        delegate.selectionDidChangeExternally();
+        delegate.grid().view()->setSelectedIndexPaths({*delegate.context().sections().indexPath(jpeg - items.begin())});
+        delegate.grid().view()->onSelectionChanged();
 
         key(delegate, Qt::Key_E, Qt::ControlModifier);
         QMessageBox* confirmation = nullptr;
@@ -251,7 +251,7 @@ private slots:
         QDir().mkpath(destination);
         AppDelegate& delegate = open(source, 3);
         QList<bool> replies;
-        delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
+        delegate.quitGuard().replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
         TestSupport::HeldFile second(source + QStringLiteral("/IMG_02.jpg"));
         if (!second.isValid())
             QSKIP("holding a file's opening needs fanotify (root)");
@@ -269,7 +269,7 @@ private slots:
         second.release();
 
         QTRY_COMPARE(replies, QList<bool>{true});
-        QVERIFY(!delegate.isBusy());
+        QVERIFY(!delegate.quitGuard().isBusy());
         QVERIFY(!visible<ProgressSheet>(delegate.window()));
         QVERIFY(!visible<QMessageBox>(delegate.window()));
         QCOMPARE(entries(destination), QStringList({"IMG_01.jpg", "IMG_02.jpg"}));
@@ -284,7 +284,7 @@ private slots:
         QDir().mkpath(destination);
         AppDelegate& delegate = open(source, 2);
         QList<bool> replies;
-        delegate.replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
+        delegate.quitGuard().replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
         TestSupport::HeldFile first(source + QStringLiteral("/IMG_01.jpg"));
         if (!first.isValid())
             QSKIP("holding a file's opening needs fanotify (root)");
@@ -341,12 +341,12 @@ private slots:
         QStringList moved;
         for (const QString& name : QStringList{"IMG_01.jpg", "IMG_02.jpg", "IMG_03.jpg", "IMG_04.jpg"})
             moved += vanished.contains(name) ? QStringList() : QStringList{name};
-        QTRY_VERIFY(!delegate.isBusy());
+        QTRY_VERIFY(!delegate.quitGuard().isBusy());
         QCOMPARE(entries(trashFiles), moved);
-        for (const ImageItem& item : delegate.items())
+        for (const ImageItem& item : delegate.library().items())
             QVERIFY(!moved.contains(QFileInfo(item.url).fileName()));
         // When nothing moved, nothing changes: the selection stays.
-        QCOMPARE(delegate.collectionView()->selectedCount(), moved.isEmpty() ? 4 : 0);
+        QCOMPARE(delegate.grid().view()->selectedCount(), moved.isEmpty() ? 4 : 0);
         QVERIFY(!visible<ProgressSheet>(delegate.window()));
         QMessageBox* alert = visible<QMessageBox>(delegate.window());
         QCOMPARE(alert ? alert->text() : QString(), title);

@@ -26,19 +26,19 @@
 
 namespace {
 
-QList<GridIndexPath> flatPaths(const AppDelegate& delegate, const QList<qsizetype>& flats)
+QList<GridIndexPath> flatPaths(AppDelegate& delegate, const QList<qsizetype>& flats)
 {
     QList<GridIndexPath> paths;
     for (const qsizetype flat : flats)
-        paths.append(*delegate.indexMap().indexPath(flat));
+        paths.append(*delegate.context().sections().indexPath(flat));
     return paths;
 }
 
-QList<qsizetype> selectedFlats(const AppDelegate& delegate)
+QList<qsizetype> selectedFlats(AppDelegate& delegate)
 {
     QList<qsizetype> flats;
-    for (const GridIndexPath& path : delegate.collectionView()->selectedIndexPaths())
-        flats.append(*delegate.indexMap().flatIndex(path));
+    for (const GridIndexPath& path : delegate.grid().view()->selectedIndexPaths())
+        flats.append(*delegate.context().sections().flatIndex(path));
     return flats;
 }
 
@@ -60,7 +60,7 @@ class AppDelegateGridTest : public QObject {
         m_delegate->applicationDidFinishLaunching({m_folder});
         AppDelegate& delegate = *m_delegate;
         const bool loaded = QTest::qWaitFor([&] {
-            return delegate.items().size() == 10 && !delegate.isLoading();
+            return delegate.library().items().size() == 10 && !delegate.library().isLoading();
         });
         if (!loaded)
             qFatal("the test folder did not load");
@@ -69,8 +69,8 @@ class AppDelegateGridTest : public QObject {
 
     void select(AppDelegate& delegate, const QList<qsizetype>& flats)
     {
-        delegate.collectionView()->setSelectedIndexPaths(flatPaths(delegate, flats));
-        delegate.selectionDidChangeExternally(); // as a mouse change does
+        delegate.grid().view()->setSelectedIndexPaths(flatPaths(delegate, flats));
+        delegate.grid().view()->onSelectionChanged(); // as a mouse change does
     }
 
     // The window up and active, the grid `columns` wide and holding the keys.
@@ -79,7 +79,7 @@ class AppDelegateGridTest : public QObject {
         QWidget* window = delegate.window();
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        GridCollectionView* grid = delegate.collectionView();
+        GridCollectionView* grid = delegate.grid().view();
         const int itemWidth = grid->itemSize().width();
         // Room for `columns` items and half of one more, within the insets and spacing.
         const int wanted = 2 * GridFlowLayout::sectionInset + columns * (itemWidth + GridFlowLayout::spacing) + itemWidth / 2;
@@ -97,7 +97,7 @@ class AppDelegateGridTest : public QObject {
     // One step of a touchpad pinch over the grid; a zoom step carries its change in magnification.
     static void pinch(AppDelegate& delegate, Qt::NativeGestureType type, qreal change = 0)
     {
-        QWidget* viewport = delegate.collectionView()->viewport();
+        QWidget* viewport = delegate.grid().view()->viewport();
         const QPointF at = viewport->rect().center();
         QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, viewport->mapToGlobal(at),
                                   change, {});
@@ -126,7 +126,7 @@ private slots:
     {
         AppDelegate& delegate = open(0);
         QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
-        GridCollectionView* grid = delegate.collectionView();
+        GridCollectionView* grid = delegate.grid().view();
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
         QVERIFY(list);
         QCOMPARE(list->role(), QAccessible::List);
@@ -143,7 +143,7 @@ private slots:
         }
 
         // A click selects the cell under it, a number key rates it: both reach the reader.
-        const GridIndexPath third = *delegate.indexMap().indexPath(3);
+        const GridIndexPath third = *delegate.context().sections().indexPath(3);
         const QPoint centre = grid->visualRect(third).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
         QAccessibleInterface* clicked = list->child(3);
@@ -172,7 +172,7 @@ private slots:
         const QList<QToolButton*> segments{segment(QStringLiteral("名称")), segment(QStringLiteral("日期"))};
         QCOMPARE(segments[0]->text(), QStringLiteral("名称 ▲"));
         QTest::mouseClick(segments[0], Qt::LeftButton);
-        QVERIFY(!delegate.sortAscending());
+        QVERIFY(!delegate.library().sortAscending());
         QCOMPARE(segments[0]->text(), QStringLiteral("名称 ▼"));
         QTest::mouseClick(segments[1], Qt::LeftButton);
         QCOMPARE(segments[0]->text(), QStringLiteral("名称"));
@@ -182,16 +182,16 @@ private slots:
     void headerHeightsFollowTheSortKey()
     {
         AppDelegate& byName = open(0);
-        QCOMPARE(byName.numberOfSections(), 1);
-        QCOMPARE(byName.headerHeight(0), 0);
+        QCOMPARE(byName.grid().numberOfSections(), 1);
+        QCOMPARE(byName.grid().headerHeight(0), 0);
         AppDelegate& byDate = open(1);
-        QCOMPARE(byDate.numberOfSections(), 2);
-        QCOMPARE(byDate.headerHeight(0), 30);
-        QCOMPARE(byDate.headerHeight(1), 30);
-        QCOMPARE(byDate.headerHeight(2), 0);
-        QCOMPARE(byDate.headerTitle(1), QStringLiteral("今天"));
-        QCOMPARE(byDate.numberOfItems(1), 6);
-        QCOMPARE(byDate.numberOfItems(5), 0);
+        QCOMPARE(byDate.grid().numberOfSections(), 2);
+        QCOMPARE(byDate.grid().headerHeight(0), 30);
+        QCOMPARE(byDate.grid().headerHeight(1), 30);
+        QCOMPARE(byDate.grid().headerHeight(2), 0);
+        QCOMPARE(byDate.grid().headerTitle(1), QStringLiteral("今天"));
+        QCOMPARE(byDate.grid().numberOfItems(1), 6);
+        QCOMPARE(byDate.grid().numberOfItems(5), 0);
     }
 
     void arrowMovesRunInFlatOrder()
@@ -215,33 +215,34 @@ private slots:
         key(delegate, Qt::Key_Up, Qt::ShiftModifier);
         key(delegate, Qt::Key_Up, Qt::ShiftModifier);
         QCOMPARE(selectedFlats(delegate), QList<qsizetype>({0, 1, 2, 3, 4, 5}));
-        QCOMPARE(delegate.selectionNavigator.anchor, 5);
-        QCOMPARE(delegate.selectionNavigator.focus, 0);
+        // The anchor stays at 5: one back to the right leaves 1…5.
+        key(delegate, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>({1, 2, 3, 4, 5}));
 
         // Shift+Right after a click on 2, then a plain Right: one past the largest selected.
         select(delegate, {2});
         key(delegate, Qt::Key_Right, Qt::ShiftModifier);
         QCOMPARE(selectedFlats(delegate), QList<qsizetype>({2, 3}));
-        QCOMPARE(delegate.selectionNavigator.anchor, 2);
-        QCOMPARE(delegate.selectionNavigator.focus, 3);
+        key(delegate, Qt::Key_Right, Qt::ShiftModifier); // on from the anchor at 2
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>({2, 3, 4}));
         key(delegate, Qt::Key_Right);
-        QCOMPARE(selectedFlats(delegate), QList<qsizetype>{4});
-        QVERIFY(delegate.footerText().contains(QStringLiteral("已选 1 张")));
+        QCOMPARE(selectedFlats(delegate), QList<qsizetype>{5});
+        QVERIFY(delegate.windowController().footerText().contains(QStringLiteral("已选 1 张")));
     }
 
     void dragAndCopyListFilesInFlatOrder()
     {
         AppDelegate& delegate = open(0);
-        const std::unique_ptr<QMimeData> drag(delegate.dragData(flatPaths(delegate, {7, 2, 5})));
+        const std::unique_ptr<QMimeData> drag(delegate.grid().dragData(flatPaths(delegate, {7, 2, 5})));
         QVERIFY(drag);
         const QList<QUrl> expected{QUrl::fromLocalFile(m_folder + QStringLiteral("/img2.jpg")),
                                    QUrl::fromLocalFile(m_folder + QStringLiteral("/img5.jpg")),
                                    QUrl::fromLocalFile(m_folder + QStringLiteral("/img7.jpg"))};
         QCOMPARE(drag->urls(), expected);
-        QVERIFY(!delegate.dragData({{3, 0}}));
+        QVERIFY(!delegate.grid().dragData({{3, 0}}));
 
         select(delegate, {7, 2, 5});
-        delegate.copySelectedFiles();
+        delegate.commandActions()->copy->trigger();
         const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
         QCOMPARE(copied->urls(), expected);
         QCOMPARE(copied->data(QStringLiteral("x-special/gnome-copied-files")).split('\n').first(), QByteArray("copy"));
@@ -264,7 +265,7 @@ private slots:
         if (stored.isValid())
             Settings().setThumbBucket(stored.toInt());
         AppDelegate& delegate = open(0);
-        QCOMPARE(delegate.collectionView()->itemSize(), itemSize);
+        QCOMPARE(delegate.grid().view()->itemSize(), itemSize);
     }
 
     // Ctrl+Plus and Ctrl+Minus, as the user zooms the thumbnails.
@@ -289,14 +290,14 @@ private slots:
 
         zoom(delegate, Qt::Key_Plus);
         QCOMPARE(settings.thumbBucket(), 1);
-        QCOMPARE(delegate.collectionView()->itemSize(), QSize(138, 158));
+        QCOMPARE(delegate.grid().view()->itemSize(), QSize(138, 158));
 
         slider->setValue(4);
         settings.setThumbBucket(1);
         zoom(delegate, Qt::Key_Plus);
         QCOMPARE(slider->value(), 4);
         QCOMPARE(settings.thumbBucket(), 1);
-        QCOMPARE(delegate.collectionView()->itemSize(), QSize(362, 382));
+        QCOMPARE(delegate.grid().view()->itemSize(), QSize(362, 382));
     }
 
     void pinchChangesOneStepPerGesture()
@@ -323,32 +324,32 @@ private slots:
     {
         AppDelegate& delegate = open(0);
         select(delegate, {2, 5});
-        const QList<ImageItem> before = delegate.selectedItems();
+        const QList<ImageItem> before = delegate.context().selectedItems();
         // A new file sorts first, so every old file moves one place on.
         const QString newcomer = m_folder + QStringLiteral("/a-new.jpg");
         QVERIFY(TestSupport::writeFile(newcomer));
-        delegate.refreshDirectory();
-        QVERIFY(QTest::qWaitFor([&] { return !delegate.isLoading(); }));
+        WindowSupport::chooseCommand(delegate.window(), QStringLiteral("刷新"));
+        QVERIFY(QTest::qWaitFor([&] { return !delegate.library().isLoading(); }));
         QFile::remove(newcomer);
-        QVERIFY(!delegate.scanError());
-        QCOMPARE(delegate.items().size(), 11);
+        QVERIFY(!delegate.library().scanError());
+        QCOMPARE(delegate.library().items().size(), 11);
         QCOMPARE(selectedFlats(delegate), QList<qsizetype>({3, 6}));
-        QCOMPARE(delegate.selectedItems().first().url, before.first().url);
-        QCOMPARE(delegate.selectedItems().last().url, before.last().url);
+        QCOMPARE(delegate.context().selectedItems().first().url, before.first().url);
+        QCOMPARE(delegate.context().selectedItems().last().url, before.last().url);
     }
 
     void anotherFolderStartsAtTheTop()
     {
         Settings().setThumbBucket(4);
         AppDelegate& delegate = open(0);
-        QScrollBar* bar = delegate.collectionView()->verticalScrollBar();
+        QScrollBar* bar = delegate.grid().view()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
-        const auto loaded = [&delegate] { return !delegate.isLoading(); };
+        const auto loaded = [&delegate] { return !delegate.library().isLoading(); };
 
-        delegate.refreshDirectory(); // the same folder keeps its place
+        WindowSupport::chooseCommand(delegate.window(), QStringLiteral("刷新")); // the same folder keeps its place
         QVERIFY(QTest::qWaitFor(loaded));
-        QVERIFY(!delegate.scanError());
+        QVERIFY(!delegate.library().scanError());
         QCOMPARE(bar->value(), bar->maximum());
 
         const QString other = m_root.path() + QStringLiteral("/Other");
@@ -356,7 +357,7 @@ private slots:
         for (int i = 0; i < 10; ++i)
             QVERIFY(TestSupport::writeFile(other + QStringLiteral("/o%1.jpg").arg(i)));
         delegate.loadDirectory(other);
-        QVERIFY(QTest::qWaitFor([&] { return delegate.currentDirectory() == other && loaded(); }));
+        QVERIFY(QTest::qWaitFor([&] { return delegate.library().currentDirectory() == other && loaded(); }));
         QCOMPARE(bar->value(), 0);
     }
 
@@ -365,20 +366,20 @@ private slots:
         Settings().setOnlyRated(true);
         AppDelegate& delegate = open(0);
         showForKeys(delegate);
-        QCOMPARE(delegate.visibleItems().size(), 0);
+        QCOMPARE(delegate.context().visibleItems().size(), 0);
         WindowSupport::chooseCommand(delegate.window(), QStringLiteral("仅显示已评分"));
-        QCOMPARE(delegate.visibleItems().size(), 10);
+        QCOMPARE(delegate.context().visibleItems().size(), 10);
         select(delegate, {1, 4, 8});
         key(delegate, Qt::Key_3);
         QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img4.jpg")), 3);
 
         WindowSupport::chooseCommand(delegate.window(), QStringLiteral("仅显示已评分"));
-        QCOMPARE(delegate.visibleItems().size(), 3);
-        QCOMPARE(delegate.selectedItems().size(), 3);
+        QCOMPARE(delegate.context().visibleItems().size(), 3);
+        QCOMPARE(delegate.context().selectedItems().size(), 3);
         // Clearing them empties the grid, and nothing else becomes selected.
         key(delegate, Qt::Key_0);
-        QCOMPARE(delegate.visibleItems().size(), 0);
-        QVERIFY(delegate.selectedItems().isEmpty());
+        QCOMPARE(delegate.context().visibleItems().size(), 0);
+        QVERIFY(delegate.context().selectedItems().isEmpty());
         QCOMPARE(delegate.ratingStore().rating(m_folder + QStringLiteral("/img1.jpg")), 0);
     }
 
@@ -392,7 +393,7 @@ private slots:
         delegate.window()->show();
         QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
         select(delegate, {2});
-        GridCollectionView* grid = delegate.collectionView();
+        GridCollectionView* grid = delegate.grid().view();
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_3);
         const auto alertShown = [&] {
@@ -444,10 +445,10 @@ private slots:
         m_delegate = std::make_unique<AppDelegate>();
         AppDelegate& delegate = *m_delegate;
         delegate.applicationDidFinishLaunching({card});
-        QTRY_VERIFY(delegate.items().size() == 3 && !delegate.isLoading());
+        QTRY_VERIFY(delegate.library().items().size() == 3 && !delegate.library().isLoading());
         delegate.window()->show();
         QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
-        GridCollectionView* grid = delegate.collectionView();
+        GridCollectionView* grid = delegate.grid().view();
         const auto alert = [&](const QString& text) {
             QMessageBox* box = WindowSupport::visible<QMessageBox>(delegate.window());
             return box && box->text() == text ? box : nullptr;
@@ -472,7 +473,7 @@ private slots:
         QVERIFY(disk.setReadOnly(false));
         WindowSupport::chooseCommand(delegate.window(), QStringLiteral("刷新"));
         QTRY_VERIFY(QFile::exists(card + QStringLiteral("/a.xmp")) && QFile::exists(card + QStringLiteral("/b.xmp")));
-        QTRY_VERIFY(!delegate.isLoading());
+        QTRY_VERIFY(!delegate.library().isLoading());
         press(2, Qt::Key_5);
         QTRY_VERIFY(alert(QStringLiteral("未写入 XMP 附属文件")));
         QVERIFY(alert(QStringLiteral("未写入 XMP 附属文件"))->informativeText().contains(QStringLiteral("c.xmp")));
@@ -490,8 +491,8 @@ private slots:
         AppDelegate& delegate = open(0);
         const GridIndexPath path = flatPaths(delegate, {7}).first();
         // Read in the background, then shown without any action of the user's.
-        QTRY_VERIFY(delegate.collectionView()->visibleCell(path)
-                    && delegate.collectionView()->visibleCell(path)->view().rating() == 4);
+        QTRY_VERIFY(delegate.grid().view()->visibleCell(path)
+                    && delegate.grid().view()->visibleCell(path)->view().rating() == 4);
         m_delegate.reset();
         QVERIFY(QFile::remove(sidecar));
     }

@@ -41,7 +41,7 @@ class AppDelegateInspectionTest : public QObject {
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({makeFolder(count)});
         AppDelegate& delegate = *m_delegate;
-        if (!QTest::qWaitFor([&] { return delegate.items().size() == count && !delegate.isLoading(); }))
+        if (!QTest::qWaitFor([&] { return delegate.library().items().size() == count && !delegate.library().isLoading(); }))
             qFatal("the test folder did not load");
         delegate.window()->resize(800, 500);
         if (!QTest::qWaitForWindowActive(delegate.window()))
@@ -63,24 +63,24 @@ class AppDelegateInspectionTest : public QObject {
 
     static void clickItem(AppDelegate& delegate, qsizetype flat)
     {
-        GridCollectionView* grid = delegate.collectionView();
-        const GridIndexPath path = *delegate.indexMap().indexPath(flat);
+        GridCollectionView* grid = delegate.grid().view();
+        const GridIndexPath path = *delegate.context().sections().indexPath(flat);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(path).center());
     }
 
     static QString fileNamed(AppDelegate& delegate, const QString& name)
     {
-        return *delegate.currentDirectory() + QLatin1Char('/') + name;
+        return *delegate.library().currentDirectory() + QLatin1Char('/') + name;
     }
 
     static QString inspectorText(AppDelegate& delegate)
     {
-        return delegate.inspectorController().textView()->toPlainText();
+        return delegate.inspector().controller().textView()->toPlainText();
     }
 
     static QString inspectorTitle(AppDelegate& delegate)
     {
-        return delegate.inspectorController().panel()->windowTitle();
+        return delegate.inspector().controller().panel()->windowTitle();
     }
 
 private slots:
@@ -92,7 +92,7 @@ private slots:
         key(delegate.window(), Qt::Key_A, Qt::ControlModifier);
         QVERIFY(delegate.commandActions()->compare->isEnabled());
         key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        CompareController& compare = delegate.compareController();
+        CompareController& compare = delegate.compare().controller();
         QVERIFY(compare.isVisible());
         QWidget* panel = compare.window();
         QCOMPARE(compare.leftLabel()->text(), QStringLiteral("a1.jpg"));
@@ -128,29 +128,29 @@ private slots:
         clickItem(delegate, 1);
         QVERIFY(!delegate.commandActions()->compare->isEnabled());
         key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(!delegate.isCompareVisible());
+        QVERIFY(!delegate.compare().isVisible());
 
         key(delegate.window(), Qt::Key_Right, Qt::ShiftModifier);
         QVERIFY(delegate.commandActions()->compare->isEnabled());
         key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(delegate.isCompareVisible());
-        QCOMPARE(delegate.compareController().leftLabel()->text(), QStringLiteral("a2.jpg"));
+        QVERIFY(delegate.compare().isVisible());
+        QCOMPARE(delegate.compare().controller().leftLabel()->text(), QStringLiteral("a2.jpg"));
 
         activate(delegate);
         clickItem(delegate, 0);
         QVERIFY(delegate.commandActions()->compare->isEnabled());
         key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(!delegate.isCompareVisible());
+        QVERIFY(!delegate.compare().isVisible());
         QVERIFY(!delegate.commandActions()->compare->isEnabled());
 
         // Escape in the window and its close button count as hiding too.
         key(delegate.window(), Qt::Key_Right, Qt::ShiftModifier);
         key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(delegate.isCompareVisible());
+        QVERIFY(delegate.compare().isVisible());
         activate(delegate);
         clickItem(delegate, 2);
         QVERIFY(delegate.commandActions()->compare->isEnabled());
-        key(delegate.compareController().window(), Qt::Key_Escape);
+        key(delegate.compare().controller().window(), Qt::Key_Escape);
         QVERIFY(!delegate.commandActions()->compare->isEnabled());
     }
 
@@ -160,12 +160,12 @@ private slots:
         clickItem(delegate, 0);
         key(delegate.window(), Qt::Key_Right, Qt::ShiftModifier);
         key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(delegate.isCompareVisible());
+        QVERIFY(delegate.compare().isVisible());
         activate(delegate);
         clickItem(delegate, 1);
         key(delegate.window(), Qt::Key_Delete);
-        QTRY_COMPARE(delegate.items().size(), 2);
-        QVERIFY(!delegate.isCompareVisible());
+        QTRY_COMPARE(delegate.library().items().size(), 2);
+        QVERIFY(!delegate.compare().isVisible());
     }
 
     void inspectorShowsTheFirstSelectedAndFollowsRatings()
@@ -174,7 +174,7 @@ private slots:
         clickItem(delegate, 1);
         key(delegate.window(), Qt::Key_Right, Qt::ShiftModifier);
         key(delegate.window(), Qt::Key_I, Qt::ControlModifier);
-        QVERIFY(delegate.isInspectorVisible());
+        QVERIFY(delegate.inspector().isVisible());
         QCOMPARE(inspectorTitle(delegate), QStringLiteral("a2.jpg"));
         QVERIFY(QTest::qWaitFor([&] { return inspectorText(delegate).endsWith(QStringLiteral("评分：未评分")); }));
         QVERIFY(inspectorText(delegate).contains(QStringLiteral("像素尺寸：42 × 30")));
@@ -190,38 +190,38 @@ private slots:
         QCOMPARE(inspectorTitle(delegate), QStringLiteral("a4.jpg"));
 
         // A click on empty space leaves nothing selected.
-        GridCollectionView* grid = delegate.collectionView();
+        GridCollectionView* grid = delegate.grid().view();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->viewport()->rect().bottomRight() - QPoint(5, 5));
-        QVERIFY(delegate.selectedItems().isEmpty());
+        QVERIFY(delegate.context().selectedItems().isEmpty());
         QCOMPARE(inspectorTitle(delegate), QStringLiteral("文件信息"));
         QCOMPARE(inspectorText(delegate), QStringLiteral("没有选中图片"));
 
         key(delegate.window(), Qt::Key_I, Qt::ControlModifier);
-        QVERIFY(!delegate.isInspectorVisible());
+        QVERIFY(!delegate.inspector().isVisible());
     }
 
     void inspectorWithoutSelectionShowsTheFirstImage()
     {
         AppDelegate& delegate = open(3);
-        QVERIFY(delegate.selectedItems().isEmpty());
+        QVERIFY(delegate.context().selectedItems().isEmpty());
         key(delegate.window(), Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(inspectorTitle(delegate), QStringLiteral("a1.jpg"));
         // Closed again, whether or not its read is back, it stays closed.
         key(delegate.window(), Qt::Key_I, Qt::ControlModifier);
-        delegate.waitForBackgroundWork();
+        delegate.library().waitForBackgroundWork();
         QCoreApplication::processEvents();
-        QVERIFY(!delegate.isInspectorVisible());
+        QVERIFY(!delegate.inspector().isVisible());
 
         // Open again, then a folder load closes it.
         key(delegate.window(), Qt::Key_I, Qt::ControlModifier);
-        QVERIFY(delegate.isInspectorVisible());
+        QVERIFY(delegate.inspector().isVisible());
         delegate.loadDirectory(makeFolder(0));
-        QVERIFY(!delegate.isInspectorVisible());
-        QVERIFY(QTest::qWaitFor([&] { return !delegate.isLoading(); }));
+        QVERIFY(!delegate.inspector().isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return !delegate.library().isLoading(); }));
         // An empty folder has nothing to show: the command does nothing.
         QVERIFY(!delegate.commandActions()->inspector->isEnabled());
         key(delegate.window(), Qt::Key_I, Qt::ControlModifier);
-        QVERIFY(!delegate.isInspectorVisible());
+        QVERIFY(!delegate.inspector().isVisible());
     }
 };
 

@@ -76,7 +76,7 @@ class AppDelegateKeyboardTest : public QObject {
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({m_folder});
         AppDelegate& delegate = *m_delegate;
-        if (!QTest::qWaitFor([&] { return delegate.items().size() == 60 && !delegate.isLoading(); }))
+        if (!QTest::qWaitFor([&] { return delegate.library().items().size() == 60 && !delegate.library().isLoading(); }))
             qFatal("the test folder did not load");
         delegate.window()->resize(640, 420);
         if (!QTest::qWaitForWindowActive(delegate.window()))
@@ -91,26 +91,35 @@ class AppDelegateKeyboardTest : public QObject {
 
     static QString selectedName(AppDelegate& delegate)
     {
-        const QList<ImageItem> items = delegate.selectedItems();
+        const QList<ImageItem> items = delegate.context().selectedItems();
         QStringList names;
         for (const ImageItem& item : items)
             names.append(QFileInfo(item.url).fileName());
         return names.join(QLatin1Char(','));
     }
 
-    static std::optional<qsizetype> selectedFlat(AppDelegate& delegate) { return delegate.currentFlatSelection(); }
+    // The last selected position in the grid.
+    static std::optional<qsizetype> selectedFlat(AppDelegate& delegate)
+    {
+        const QList<ImageItem>& shown = delegate.context().visibleItems();
+        for (qsizetype flat = shown.size() - 1; flat >= 0; --flat) {
+            if (delegate.context().selection().contains(shown[flat].url))
+                return flat;
+        }
+        return std::nullopt;
+    }
 
     static bool selectionInView(AppDelegate& delegate)
     {
-        GridCollectionView* grid = delegate.collectionView();
-        const GridIndexPath path = *delegate.indexMap().indexPath(*selectedFlat(delegate));
+        GridCollectionView* grid = delegate.grid().view();
+        const GridIndexPath path = *delegate.context().sections().indexPath(*selectedFlat(delegate));
         return grid->viewport()->rect().intersects(grid->visualRect(path));
     }
 
     static void clickItem(AppDelegate& delegate, qsizetype flat)
     {
-        GridCollectionView* grid = delegate.collectionView();
-        const GridIndexPath path = *delegate.indexMap().indexPath(flat);
+        GridCollectionView* grid = delegate.grid().view();
+        const GridIndexPath path = *delegate.context().sections().indexPath(flat);
         grid->scrollToItem(path);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(path).center());
     }
@@ -142,7 +151,7 @@ private slots:
         key(delegate, Qt::Key_Right, Qt::ShiftModifier);
         QCOMPARE(selectedName(delegate), QStringLiteral("n010.jpg,n011.png"));
         key(delegate, Qt::Key_I, Qt::ControlModifier);
-        InspectorController* inspector = &delegate.inspectorController();
+        InspectorController* inspector = &delegate.inspector().controller();
         QTRY_VERIFY(inspector->textView() && inspector->textView()->toPlainText().endsWith(QStringLiteral("评分：未评分")));
         const quint64 reads = inspector->generation();
 
@@ -154,8 +163,8 @@ private slots:
         QCOMPARE(QSet<QString>(rated.begin(), rated.end()),
                  QSet<QString>({m_folder + QStringLiteral("/n010.jpg"), m_folder + QStringLiteral("/n011.png")}));
         QCOMPARE(visible.size(), 0);
-        const GridIndexPath path = *delegate.indexMap().indexPath(10);
-        QCOMPARE(delegate.collectionView()->visibleCell(path)->view().rating(), 4);
+        const GridIndexPath path = *delegate.context().sections().indexPath(10);
+        QCOMPARE(delegate.grid().view()->visibleCell(path)->view().rating(), 4);
         QVERIFY(inspector->textView()->toPlainText().endsWith(QStringLiteral("评分：4 星")));
         QCOMPARE(inspector->generation(), reads);
         key(delegate, Qt::Key_Right, Qt::ShiftModifier);
@@ -164,12 +173,12 @@ private slots:
         // Shown only when rated: a cleared image leaves the grid, in one rebuild.
         key(delegate, Qt::Key_I, Qt::ControlModifier);
         WindowSupport::chooseCommand(delegate.window(), QStringLiteral("仅显示已评分"));
-        QCOMPARE(delegate.visibleItems().size(), 2);
+        QCOMPARE(delegate.context().visibleItems().size(), 2);
         clickItem(delegate, 0);
         visible.clear();
         key(delegate, Qt::Key_0);
         QCOMPARE(visible.size(), 1);
-        QCOMPARE(delegate.visibleItems().size(), 1);
+        QCOMPARE(delegate.context().visibleItems().size(), 1);
     }
 
     void toolbarControlsLeaveTheKeysToTheGrid_data()
@@ -187,11 +196,11 @@ private slots:
         AppDelegate& delegate = open();
         QWidget* window = delegate.window();
         clickItem(delegate, 0);
-        QCOMPARE(QApplication::focusWidget(), delegate.collectionView());
+        QCOMPARE(QApplication::focusWidget(), delegate.grid().view());
 
         if (control == QLatin1String("sort")) {
             click(toolButton(window, QStringLiteral("日期")));
-            QCOMPARE(delegate.sortKey(), SortKey::date);
+            QCOMPARE(delegate.library().sortKey(), SortKey::date);
         } else if (control == QLatin1String("filter")) {
             auto* popup = window->findChild<QComboBox*>();
             click(popup);
@@ -214,12 +223,12 @@ private slots:
             QTRY_VERIFY(QApplication::activeWindow() == window);
         }
 
-        QTRY_COMPARE(QApplication::focusWidget(), delegate.collectionView());
+        QTRY_COMPARE(QApplication::focusWidget(), delegate.grid().view());
         const qsizetype before = *selectedFlat(delegate);
         key(delegate, Qt::Key_Right);
         QCOMPARE(selectedFlat(delegate), before + 1);
         key(delegate, Qt::Key_3);
-        QCOMPARE(delegate.ratingStore().rating(delegate.selectedItems().first().url), 3);
+        QCOMPARE(delegate.ratingStore().rating(delegate.context().selectedItems().first().url), 3);
         key(delegate, Qt::Key_End);
         QCOMPARE(selectedFlat(delegate), 59);
     }
@@ -253,9 +262,9 @@ private slots:
         AppDelegate& delegate = open();
         if (!from.isEmpty()) {
             delegate.loadDirectory(path(from));
-            QTRY_VERIFY(delegate.currentDirectory() == path(from) && !delegate.isLoading());
+            QTRY_VERIFY(delegate.library().currentDirectory() == path(from) && !delegate.library().isLoading());
         }
-        const quint64 loadsBefore = delegate.loadGeneration();
+        const quint64 loadsBefore = delegate.library().loadGeneration();
         QWidget* window = delegate.window();
         auto* field = window->findChild<QLineEdit*>();
         auto* tree = window->findChild<QTreeView*>(QStringLiteral("FolderSidebar"));
@@ -275,7 +284,7 @@ private slots:
             key(delegate, Qt::Key_Down);
             key(delegate, Qt::Key_Down);
             QCOMPARE(tree->currentIndex(), tree->model()->index(1, 0, root));
-            QCOMPARE(delegate.loadGeneration(), loadsBefore); // arrowing opened nothing
+            QCOMPARE(delegate.library().loadGeneration(), loadsBefore); // arrowing opened nothing
             key(delegate, Qt::Key_Return);
         } else if (way == QLatin1String("recent")) {
             Settings().setRecentDirectories({path(to), m_folder});
@@ -306,19 +315,19 @@ private slots:
             chooseFromMenu(submenu(delegate.menuBar()->actions(), QStringLiteral("文件")), QStringLiteral("刷新"));
         }
 
-        QTRY_VERIFY(delegate.loadGeneration() > loadsBefore && !delegate.isLoading());
-        QCOMPARE(delegate.currentDirectory(), std::optional<QString>(path(to)));
+        QTRY_VERIFY(delegate.library().loadGeneration() > loadsBefore && !delegate.library().isLoading());
+        QCOMPARE(delegate.library().currentDirectory(), std::optional<QString>(path(to)));
         // A window manager hands activation back once a menu or a dialog is gone;
         // the offscreen platform does not.
         window->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), window);
-        QCOMPARE(QApplication::focusWidget(), delegate.collectionView());
+        QCOMPARE(QApplication::focusWidget(), delegate.grid().view());
         key(delegate, Qt::Key_Right);
-        QCOMPARE(delegate.selectedItems().size(), 1);
+        QCOMPARE(delegate.context().selectedItems().size(), 1);
         key(delegate, Qt::Key_3);
-        QCOMPARE(delegate.ratingStore().rating(delegate.selectedItems().first().url), 3);
+        QCOMPARE(delegate.ratingStore().rating(delegate.context().selectedItems().first().url), 3);
         key(delegate, Qt::Key_Space);
-        QTRY_VERIFY(delegate.isPreviewVisible());
+        QTRY_VERIFY(delegate.preview().isVisible());
         QVERIFY(field->text().isEmpty());
     }
 
@@ -331,7 +340,7 @@ private slots:
         click(field);
         for (const char c : {'n', '0', '1'})
             QTest::keyClick(delegate.window()->windowHandle(), c);
-        QTRY_COMPARE(delegate.visibleItems().size(), 10);
+        QTRY_COMPARE(delegate.context().visibleItems().size(), 10);
 
         // The field's own clear button (⊗), shown while it holds text.
         QToolButton* clear = nullptr;
@@ -342,13 +351,13 @@ private slots:
         QVERIFY(clear);
         click(clear);
         QVERIFY(field->text().isEmpty());
-        QCOMPARE(delegate.visibleItems().size(), 60);
-        QCOMPARE(QApplication::focusWidget(), delegate.collectionView());
+        QCOMPARE(delegate.context().visibleItems().size(), 60);
+        QCOMPARE(QApplication::focusWidget(), delegate.grid().view());
         key(delegate, Qt::Key_Right);
-        QCOMPARE(delegate.selectedItems().size(), 1);
+        QCOMPARE(delegate.context().selectedItems().size(), 1);
         key(delegate, Qt::Key_3);
         QVERIFY(field->text().isEmpty());
-        QCOMPARE(delegate.ratingStore().rating(delegate.selectedItems().first().url), 3);
+        QCOMPARE(delegate.ratingStore().rating(delegate.context().selectedItems().first().url), 3);
     }
 
     // Another program changing the folder reloads it; the reload must not take
@@ -358,11 +367,11 @@ private slots:
         AppDelegate& delegate = open();
         auto* field = delegate.window()->findChild<QLineEdit*>();
         click(field);
-        const quint64 loadsBefore = delegate.loadGeneration();
+        const quint64 loadsBefore = delegate.library().loadGeneration();
         const QString added = m_folder + QStringLiteral("/zz.jpg");
         QVERIFY(TestSupport::writeFile(added));
-        QTRY_VERIFY(delegate.items().size() == 61 && !delegate.isLoading());
-        QVERIFY(delegate.loadGeneration() > loadsBefore);
+        QTRY_VERIFY(delegate.library().items().size() == 61 && !delegate.library().isLoading());
+        QVERIFY(delegate.library().loadGeneration() > loadsBefore);
         QFile::remove(added);
         QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClick(delegate.window()->windowHandle(), '3');
@@ -375,11 +384,11 @@ private slots:
         Settings().clear(); // no last folder to reopen
         AppDelegate empty;
         empty.applicationDidFinishLaunching({});
-        QCOMPARE(empty.emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));
+        QCOMPARE(empty.windowController().emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));
 
         AppDelegate& delegate = open();
-        QVERIFY(delegate.footerText().contains(QStringLiteral("Ctrl+E 导出 · 空格预览")));
-        QStringList texts{delegate.footerText()};
+        QVERIFY(delegate.windowController().footerText().contains(QStringLiteral("Ctrl+E 导出 · 空格预览")));
+        QStringList texts{delegate.windowController().footerText()};
         for (const QWidget* widget : delegate.window()->findChildren<QWidget*>()) {
             texts.append(widget->toolTip());
             if (const auto* label = qobject_cast<const QLabel*>(widget))
@@ -406,14 +415,14 @@ private slots:
         }
         QCOMPARE(slider->value(), 0);
         QCOMPARE(popup->currentIndex(), 0);
-        QCOMPARE(delegate.sortKey(), SortKey::name);
+        QCOMPARE(delegate.library().sortKey(), SortKey::name);
     }
 
     void searchFieldTakesTheKeysOnlyWhileTyping()
     {
         AppDelegate& delegate = open();
         auto* field = delegate.window()->findChild<QLineEdit*>();
-        GridCollectionView* grid = delegate.collectionView();
+        GridCollectionView* grid = delegate.grid().view();
         QCOMPARE(QApplication::focusWidget(), grid);
 
         click(field);
@@ -422,8 +431,8 @@ private slots:
             QTest::keyClick(delegate.window()->windowHandle(), c);
         key(delegate, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), grid);
-        QCOMPARE(delegate.searchQuery(), QStringLiteral("n01")); // at once, without the pause
-        QCOMPARE(delegate.visibleItems().size(), 10);
+        QCOMPARE(delegate.library().searchQuery(), QStringLiteral("n01")); // at once, without the pause
+        QCOMPARE(delegate.context().visibleItems().size(), 10);
 
         click(field);
         QTest::keyClick(delegate.window()->windowHandle(), '2');
@@ -444,9 +453,9 @@ private slots:
     {
         AppDelegate& delegate = open();
         clickItem(delegate, 4);
-        const QString url = delegate.selectedItems().first().url;
+        const QString url = delegate.context().selectedItems().first().url;
         key(delegate, Qt::Key_1, Qt::ControlModifier);
-        QVERIFY(!delegate.sortAscending());
+        QVERIFY(!delegate.library().sortAscending());
         QCOMPARE(delegate.ratingStore().rating(url), 0);
         key(delegate, Qt::Key_1);
         QCOMPARE(delegate.ratingStore().rating(url), 1);
@@ -455,7 +464,7 @@ private slots:
     void homeEndAndPageKeysMoveTheSelection()
     {
         AppDelegate& delegate = open();
-        GridCollectionView* grid = delegate.collectionView();
+        GridCollectionView* grid = delegate.grid().view();
         key(delegate, Qt::Key_End);
         QCOMPARE(selectedFlat(delegate), 59);
         QVERIFY(selectionInView(delegate));
@@ -499,10 +508,10 @@ private slots:
         QCOMPARE(popup->itemText(1), QStringLiteral(".jpg"));
         QTest::keyClick(popup->view(), Qt::Key_Down);
         QTest::keyClick(popup->view(), Qt::Key_Return);
-        QTRY_COMPARE(delegate.activeFilter(), std::optional<QString>(QStringLiteral("jpg")));
+        QTRY_COMPARE(delegate.library().activeFilter(), std::optional<QString>(QStringLiteral("jpg")));
         QCOMPARE(selectedName(delegate), QStringLiteral("n000.jpg"));
         QVERIFY(selectionInView(delegate));
-        QCOMPARE(QApplication::focusWidget(), delegate.collectionView());
+        QCOMPARE(QApplication::focusWidget(), delegate.grid().view());
     }
 };
 

@@ -52,7 +52,7 @@ class AppDelegatePreviewTest : public QObject {
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({folder});
         AppDelegate& delegate = *m_delegate;
-        if (!QTest::qWaitFor([&] { return delegate.items().size() == count && !delegate.isLoading(); }))
+        if (!QTest::qWaitFor([&] { return delegate.library().items().size() == count && !delegate.library().isLoading(); }))
             qFatal("the test folder did not load");
         delegate.window()->resize(900, 600);
         if (!QTest::qWaitForWindowActive(delegate.window()))
@@ -69,20 +69,20 @@ class AppDelegatePreviewTest : public QObject {
 
     static QPoint itemCenter(AppDelegate& delegate, qsizetype flat)
     {
-        GridCollectionView* grid = delegate.collectionView();
-        const GridIndexPath path = *delegate.indexMap().indexPath(flat);
+        GridCollectionView* grid = delegate.grid().view();
+        const GridIndexPath path = *delegate.context().sections().indexPath(flat);
         grid->scrollToItem(path);
         return grid->visualRect(path).center();
     }
 
     static void clickItem(AppDelegate& delegate, qsizetype flat, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::mouseClick(delegate.collectionView()->viewport(), Qt::LeftButton, modifiers, itemCenter(delegate, flat));
+        QTest::mouseClick(delegate.grid().view()->viewport(), Qt::LeftButton, modifiers, itemCenter(delegate, flat));
     }
 
     static void doubleClickItem(AppDelegate& delegate, qsizetype flat)
     {
-        QWidget* viewport = delegate.collectionView()->viewport();
+        QWidget* viewport = delegate.grid().view()->viewport();
         const QPoint at = itemCenter(delegate, flat);
         // As the desktop delivers it: press, release, then the second press as a double click.
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
@@ -91,7 +91,7 @@ class AppDelegatePreviewTest : public QObject {
 
     static PreviewPanel* shownPanel(AppDelegate& delegate)
     {
-        PreviewPanel* panel = delegate.previewModel().existingPanel();
+        PreviewPanel* panel = delegate.preview().model().existingPanel();
         return panel && panel->isVisible() ? panel : nullptr;
     }
 
@@ -109,7 +109,7 @@ class AppDelegatePreviewTest : public QObject {
         return panel.caption()->nameText() + QLatin1Char(' ') + panel.caption()->positionText();
     }
 
-    static QString urlOf(AppDelegate& delegate, qsizetype flat) { return delegate.visibleItems()[flat].url; }
+    static QString urlOf(AppDelegate& delegate, qsizetype flat) { return delegate.context().visibleItems()[flat].url; }
 
 private slots:
     void initTestCase()
@@ -133,11 +133,11 @@ private slots:
         doubleClickItem(delegate, 3);
 
         PreviewPanel& panel = activePanel(delegate);
-        QCOMPARE(delegate.previewModel().urls, (QList<QString>{urlOf(delegate, 1), urlOf(delegate, 3), urlOf(delegate, 4)}));
+        QCOMPARE(delegate.preview().model().urls, (QList<QString>{urlOf(delegate, 1), urlOf(delegate, 3), urlOf(delegate, 4)}));
         QCOMPARE(caption(panel), QStringLiteral("p3.jpg 2 / 3"));
         QCOMPARE(QApplication::focusWidget(), &panel);
         // The double click kept the selection it opened.
-        QCOMPARE(delegate.selectedItems().size(), 3);
+        QCOMPARE(delegate.context().selectedItems().size(), 3);
 
         const QList<std::pair<Qt::Key, QString>> steps = {
             {Qt::Key_Right, "p4.jpg 3 / 3"}, {Qt::Key_Right, "p4.jpg 3 / 3"}, {Qt::Key_Up, "p3.jpg 2 / 3"},
@@ -163,10 +163,10 @@ private slots:
         // give them (its first press selects the item), so they are passed in.
         clickItem(delegate, 2);
         clickItem(delegate, 4, Qt::ControlModifier);
-        delegate.togglePreview(GridIndexPath{0, 0});
+        delegate.preview().toggle(GridIndexPath{0, 0});
         QCOMPARE(caption(activePanel(delegate)), QStringLiteral("p2.jpg 1 / 2"));
         key(&activePanel(delegate), Qt::Key_Escape);
-        delegate.togglePreview(GridIndexPath{3, 0});
+        delegate.preview().toggle(GridIndexPath{3, 0});
         QCOMPARE(caption(activePanel(delegate)), QStringLiteral("p2.jpg 1 / 2"));
     }
 
@@ -181,11 +181,11 @@ private slots:
     {
         QFETCH(bool, fromGrid);
         AppDelegate& delegate = open();
-        QCOMPARE(QApplication::focusWidget(), delegate.collectionView());
+        QCOMPARE(QApplication::focusWidget(), delegate.grid().view());
         key(delegate.window(), Qt::Key_Space);
         PreviewPanel& panel = activePanel(delegate);
         QCOMPARE(caption(panel), QStringLiteral("p0.jpg 1 / 6"));
-        QCOMPARE(delegate.previewModel().urls.size(), 6);
+        QCOMPARE(delegate.preview().model().urls.size(), 6);
 
         if (fromGrid) {
             delegate.window()->activateWindow();
@@ -197,8 +197,8 @@ private slots:
         QVERIFY(!shownPanel(delegate));
         // The keyboard is the grid's again.
         QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
-        QCOMPARE(QApplication::focusWidget(), delegate.collectionView());
-        QCOMPARE(delegate.previewModel().existingPanel()->loader().cachedCount(), 0);
+        QCOMPARE(QApplication::focusWidget(), delegate.grid().view());
+        QCOMPARE(delegate.preview().model().existingPanel()->loader().cachedCount(), 0);
     }
 
     void ratingKeysRateTheImageOnShow_data()
@@ -263,7 +263,7 @@ private slots:
         key(&panel, Qt::Key_Escape);
         QVERIFY(!shownPanel(delegate));
         QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
-        QCOMPARE(QApplication::focusWidget(), delegate.collectionView());
+        QCOMPARE(QApplication::focusWidget(), delegate.grid().view());
     }
 
     void zoomShowsTheFullImageAndGoesBack()
@@ -301,7 +301,7 @@ private slots:
         activePanel(delegate);
         delegate.loadDirectory(m_emptyFolder);
         QVERIFY(!shownPanel(delegate));
-        QTRY_VERIFY(!delegate.isLoading());
+        QTRY_VERIFY(!delegate.library().isLoading());
     }
 
     void trashingClosesThePreview()
@@ -317,7 +317,7 @@ private slots:
         delegate.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
         key(delegate.window(), Qt::Key_Delete);
-        QTRY_COMPARE(delegate.items().size(), 2);
+        QTRY_COMPARE(delegate.library().items().size(), 2);
         QVERIFY(!shownPanel(delegate));
     }
 };

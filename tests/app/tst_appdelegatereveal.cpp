@@ -30,10 +30,10 @@ class AppDelegateRevealTest : public QObject {
     void open(AppDelegate& delegate)
     {
         delegate.applicationDidFinishLaunching({m_folder});
-        QTRY_VERIFY(delegate.items().size() == 1 && !delegate.isLoading());
+        QTRY_VERIFY(delegate.library().items().size() == 1 && !delegate.library().isLoading());
         QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
         QTest::keyClick(delegate.window()->windowHandle(), Qt::Key_Right); // selects a.jpg
-        QCOMPARE(delegate.selectedItems().size(), 1);
+        QCOMPARE(delegate.context().selectedItems().size(), 1);
     }
 
 private slots:

@@ -36,7 +36,7 @@ class AppDelegateWatcherTest : public QObject {
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({m_folder});
         AppDelegate& delegate = *m_delegate;
-        if (!QTest::qWaitFor([&] { return delegate.items().size() == imageCount && !delegate.isLoading(); }))
+        if (!QTest::qWaitFor([&] { return delegate.library().items().size() == imageCount && !delegate.library().isLoading(); }))
             qFatal("the test folder did not load");
         delegate.window()->show();
         if (!QTest::qWaitForWindowExposed(delegate.window()))
@@ -48,9 +48,9 @@ class AppDelegateWatcherTest : public QObject {
     {
         QList<GridIndexPath> paths;
         for (const qsizetype flat : flats)
-            paths.append(*delegate.indexMap().indexPath(flat));
-        delegate.collectionView()->setSelectedIndexPaths(paths);
-        delegate.selectionDidChangeExternally();
+            paths.append(*delegate.context().sections().indexPath(flat));
+        delegate.grid().view()->setSelectedIndexPaths(paths);
+        delegate.grid().view()->onSelectionChanged();
     }
 
 private slots:
@@ -80,26 +80,26 @@ private slots:
     {
         AppDelegate& delegate = open();
         select(delegate, {3, 40});
-        QScrollBar* bar = delegate.collectionView()->verticalScrollBar();
+        QScrollBar* bar = delegate.grid().view()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum() / 2);
         const int scrolled = bar->value();
-        const quint64 loads = delegate.loadGeneration();
+        const quint64 loads = delegate.library().loadGeneration();
 
         // Sorts last, so every image shown keeps its place.
         const QString copy = m_folder + QStringLiteral("/zz-copy.jpg");
         QCOMPARE(QProcess::execute(QStringLiteral("cp"), {image(0), copy}), 0);
-        QTRY_VERIFY(delegate.items().size() == imageCount + 1 && !delegate.isLoading());
-        QCOMPARE(delegate.loadGeneration(), loads + 1);
-        QCOMPARE(delegate.items().last().url, copy);
+        QTRY_VERIFY(delegate.library().items().size() == imageCount + 1 && !delegate.library().isLoading());
+        QCOMPARE(delegate.library().loadGeneration(), loads + 1);
+        QCOMPARE(delegate.library().items().last().url, copy);
         QList<QString> selected;
-        for (const ImageItem& item : delegate.selectedItems())
+        for (const ImageItem& item : delegate.context().selectedItems())
             selected.append(item.url);
         QCOMPARE(selected, QList<QString>({image(3), image(40)}));
         QCOMPARE(bar->value(), scrolled);
 
         QCOMPARE(QProcess::execute(QStringLiteral("rm"), {copy}), 0);
-        QTRY_VERIFY(delegate.items().size() == imageCount && !delegate.isLoading());
+        QTRY_VERIFY(delegate.library().items().size() == imageCount && !delegate.library().isLoading());
     }
 
     void recursiveLoadFollowsSubfolders()
@@ -109,26 +109,26 @@ private slots:
         Settings().setRecursiveScan(true);
         AppDelegate& delegate = open();
         QCOMPARE(QProcess::execute(QStringLiteral("cp"), {image(0), day + QStringLiteral("/late.jpg")}), 0);
-        QTRY_VERIFY(delegate.items().size() == imageCount + 1 && !delegate.isLoading());
+        QTRY_VERIFY(delegate.library().items().size() == imageCount + 1 && !delegate.library().isLoading());
     }
 
     void failedLoadKeepsThePreviousFolderWatched()
     {
         AppDelegate& delegate = open();
         delegate.loadDirectory(m_root.path() + QStringLiteral("/missing"));
-        QTRY_VERIFY(!delegate.isLoading());
-        QVERIFY(delegate.scanError());
-        QCOMPARE(delegate.currentDirectory(), m_folder);
+        QTRY_VERIFY(!delegate.library().isLoading());
+        QVERIFY(delegate.library().scanError());
+        QCOMPARE(delegate.library().currentDirectory(), m_folder);
         const QString copy = m_folder + QStringLiteral("/zz-copy.jpg");
         QCOMPARE(QProcess::execute(QStringLiteral("cp"), {image(0), copy}), 0);
-        QTRY_VERIFY(delegate.items().size() == imageCount + 1 && !delegate.isLoading());
+        QTRY_VERIFY(delegate.library().items().size() == imageCount + 1 && !delegate.library().isLoading());
     }
 
     void ratingWithKeysReloadsNothing()
     {
         AppDelegate& delegate = open();
-        GridCollectionView* grid = delegate.collectionView();
-        const quint64 loads = delegate.loadGeneration();
+        GridCollectionView* grid = delegate.grid().view();
+        const quint64 loads = delegate.library().loadGeneration();
         select(delegate, {0});
         for (int i = 0; i < imageCount; ++i) {
             grid->setFocus();
@@ -138,20 +138,20 @@ private slots:
         delegate.ratingStore().waitForWrites();
         QVERIFY(QFile::exists(m_folder + QStringLiteral("/img%1.xmp").arg(imageCount - 1)));
         QTest::qWait(quietMs);
-        QCOMPARE(delegate.loadGeneration(), loads);
+        QCOMPARE(delegate.library().loadGeneration(), loads);
 
         // Clearing them deletes the sidecars, again without a reload.
-        delegate.selectAll();
+        delegate.commandActions()->selectAll->trigger();
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_0);
         delegate.ratingStore().waitForWrites();
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("/img00.xmp")));
         QTest::qWait(quietMs);
-        QCOMPARE(delegate.loadGeneration(), loads);
+        QCOMPARE(delegate.library().loadGeneration(), loads);
 
         // Still listening: a sidecar written by another program is read again.
         QCOMPARE(QProcess::execute(QStringLiteral("cp"), {image(0), m_folder + QStringLiteral("/img00.xmp")}), 0);
-        QTRY_COMPARE(delegate.loadGeneration(), loads + 1);
+        QTRY_COMPARE(delegate.library().loadGeneration(), loads + 1);
         QFile::remove(m_folder + QStringLiteral("/img00.xmp"));
     }
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-QTreeView* sidebarOf(const AppDelegate& delegate)
+QTreeView* sidebarOf(AppDelegate& delegate)
 {
     return delegate.window()->findChild<QTreeView*>(QStringLiteral("FolderSidebar"));
 }
@@ -36,7 +36,7 @@ private:
 
     static void waitForLoad(AppDelegate& delegate, const QString& folder, qsizetype count)
     {
-        QTRY_VERIFY(delegate.currentDirectory() == folder && delegate.items().size() == count && !delegate.isLoading());
+        QTRY_VERIFY(delegate.library().currentDirectory() == folder && delegate.library().items().size() == count && !delegate.library().isLoading());
     }
 
 private slots:
@@ -68,14 +68,14 @@ private slots:
         const QModelIndex root = model->index(0, 0);
         QCOMPARE(root.data().toString(), QStringLiteral("Album"));
         QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{root});
-        QVERIFY(!delegate.isLoading()); // selecting the root row loaded nothing again
+        QVERIFY(!delegate.library().isLoading()); // selecting the root row loaded nothing again
         QTRY_COMPARE(model->rowCount(root), 3);
         QCOMPARE(model->index(0, 0, root).data().toString(), QStringLiteral("day 2"));
         QCOMPARE(model->index(1, 0, root).data().toString(), QStringLiteral("day 10"));
         QCOMPARE(model->index(2, 0, root).data().toString(), FilePath::displayName(FilePath::fromNative("M\xfcnchen")));
 
         clickRow(view, root); // already selected: nothing happens
-        QVERIFY(!delegate.isLoading());
+        QVERIFY(!delegate.library().isLoading());
 
         clickRow(view, model->index(0, 0, root));
         waitForLoad(delegate, m_album + QStringLiteral("/day 2"), 1);
@@ -107,7 +107,7 @@ private slots:
         QTRY_COMPARE(view->model()->rowCount(root), 3);
 
         delegate.loadDirectory(QStringLiteral("/"));
-        QTRY_VERIFY(delegate.currentDirectory() == QStringLiteral("/") && !delegate.isLoading());
+        QTRY_VERIFY(delegate.library().currentDirectory() == QStringLiteral("/") && !delegate.library().isLoading());
         QVERIFY(!up->isEnabled()); // nothing above the file system's root
     }
 
@@ -122,8 +122,8 @@ private slots:
         QTRY_COMPARE(view->model()->rowCount(root), 3);
 
         clickRow(view, view->model()->index(2, 0, root));
-        QTRY_VERIFY(!delegate.isLoading() && delegate.items().size() == LegacyNames::twins().size());
-        QCOMPARE(FilePath::toNative(*delegate.currentDirectory()), m_legacy);
+        QTRY_VERIFY(!delegate.library().isLoading() && delegate.library().items().size() == LegacyNames::twins().size());
+        QCOMPARE(FilePath::toNative(*delegate.library().currentDirectory()), m_legacy);
     }
 
     void aFailedLoadKeepsTheFolderShown()
@@ -133,7 +133,7 @@ private slots:
         delegate.loadDirectory(m_album);
         waitForLoad(delegate, m_album, 1);
         delegate.loadDirectory(m_album + QStringLiteral("/missing"));
-        QTRY_VERIFY(delegate.scanError().has_value() && !delegate.isLoading());
+        QTRY_VERIFY(delegate.library().scanError().has_value() && !delegate.library().isLoading());
         const QModelIndex root = sidebarOf(delegate)->model()->index(0, 0);
         QCOMPARE(root.data().toString(), QStringLiteral("Album"));
         QCOMPARE(sidebarOf(delegate)->selectionModel()->selectedIndexes(), QModelIndexList{root});
@@ -146,21 +146,21 @@ private slots:
             delegate.applicationDidFinishLaunching({});
             QTreeView* view = sidebarOf(delegate);
             QSplitter* split = delegate.window()->findChild<QSplitter*>();
-            delegate.toggleSidebar();
-            QVERIFY(!delegate.sidebarVisible());
+            delegate.commandActions()->sidebar->trigger();
+            QVERIFY(!delegate.commandActions()->sidebar->isChecked());
             QVERIFY(!view->isVisible());
             QVERIFY(!Settings().sidebarVisible());
-            delegate.toggleSidebar();
-            QVERIFY(delegate.sidebarVisible());
+            delegate.commandActions()->sidebar->trigger();
+            QVERIFY(delegate.commandActions()->sidebar->isChecked());
             QVERIFY(view->isVisible());
             QVERIFY(Settings().sidebarVisible());
             QCOMPARE(split->sizes().first(), 220);
-            delegate.toggleSidebar();
+            delegate.commandActions()->sidebar->trigger();
         }
         TestSupport::rereadSettingsFile();
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
-        QVERIFY(!delegate.sidebarVisible());
+        QVERIFY(!delegate.commandActions()->sidebar->isChecked());
         QVERIFY(!sidebarOf(delegate)->isVisible());
     }
 };

@@ -45,10 +45,10 @@ private slots:
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(folder);
-        QTRY_VERIFY(delegate.currentDirectory() == folder && delegate.items().size() == 1 && !delegate.isLoading());
-        delegate.sortByDate();
-        QTRY_COMPARE(delegate.groups().size(), 1);
-        QCOMPARE(delegate.headerTitle(0), QStringLiteral("2004年6月9日"));
+        QTRY_VERIFY(delegate.library().currentDirectory() == folder && delegate.library().items().size() == 1 && !delegate.library().isLoading());
+        delegate.commandActions()->sortByDate->trigger();
+        QTRY_COMPARE(delegate.context().sections().groups.size(), 1);
+        QCOMPARE(delegate.grid().headerTitle(0), QStringLiteral("2004年6月9日"));
     }
 
     void folderErrorsAreChineseUnderTheCLocale()
@@ -56,10 +56,10 @@ private slots:
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching({});
         delegate.loadDirectory(m_root.filePath(QStringLiteral("Missing")));
-        QTRY_VERIFY(delegate.scanError().has_value());
-        QCOMPARE(*delegate.scanError(), QStringLiteral("没有那个文件或目录"));
-        QVERIFY(delegate.footerText().startsWith(QStringLiteral("无法读取 Missing：没有那个文件或目录")));
-        QCOMPARE(delegate.emptyStateText(), QStringLiteral("无法读取该文件夹\n没有那个文件或目录"));
+        QTRY_VERIFY(delegate.library().scanError().has_value());
+        QCOMPARE(*delegate.library().scanError(), QStringLiteral("没有那个文件或目录"));
+        QVERIFY(delegate.windowController().footerText().startsWith(QStringLiteral("无法读取 Missing：没有那个文件或目录")));
+        QCOMPARE(delegate.windowController().emptyStateText(), QStringLiteral("无法读取该文件夹\n没有那个文件或目录"));
     }
 
     void qtDialogsAreChinese()

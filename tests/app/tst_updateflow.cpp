@@ -44,7 +44,7 @@ class UpdateFlowTest : public QObject {
     {
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({});
-        m_delegate->updateController().feedURL = QUrl(m_server->url(feedPath));
+        m_delegate->update().controller().feedURL = QUrl(m_server->url(feedPath));
         if (!QTest::qWaitForWindowActive(m_delegate->window()))
             qFatal("the window did not become active");
         return *m_delegate;
@@ -119,14 +119,14 @@ private slots:
         QVERIFY(checking);
         QCOMPARE(checking->text(), QStringLiteral("正在检查更新"));
         QCOMPARE(checking->informativeText(), QStringLiteral("正在连接更新源…"));
-        QVERIFY(delegate.isBusy());
+        QVERIFY(delegate.quitGuard().isBusy());
         // A second request while the first runs: no second sheet, no second request.
         chooseCheckForUpdates(delegate);
         QMessageBox* done = sheet(delegate, QStringLiteral("已是最新版本"));
         QVERIFY(done);
         QCOMPARE(done->informativeText(), QStringLiteral("Lumetta 0 已经是最新版本。"));
         QCOMPARE(m_server->requested, QStringList{feedPath});
-        QVERIFY(!delegate.isBusy());
+        QVERIFY(!delegate.quitGuard().isBusy());
         clickButton(done, QStringLiteral("好"));
     }
 
@@ -138,7 +138,7 @@ private slots:
         QMessageBox* failed = sheet(delegate, QStringLiteral("检查更新失败"));
         QVERIFY(failed);
         QCOMPARE(failed->informativeText(), QStringLiteral("更新源清单无法解析"));
-        QVERIFY(!delegate.isBusy());
+        QVERIFY(!delegate.quitGuard().isBusy());
     }
 
     void manualCheckCancelledShowsNothing()
@@ -147,12 +147,12 @@ private slots:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         AppDelegate& delegate = launch();
-        delegate.updateController().feedURL = QUrl(QStringLiteral("https://localhost:%1/updates/latest.json").arg(silent.serverPort()));
+        delegate.update().controller().feedURL = QUrl(QStringLiteral("https://localhost:%1/updates/latest.json").arg(silent.serverPort()));
         chooseCheckForUpdates(delegate);
         QMessageBox* checking = sheet(delegate, QStringLiteral("正在检查更新"));
         QVERIFY(checking);
         clickButton(checking, QStringLiteral("取消"));
-        QTRY_VERIFY(!delegate.isBusy());
+        QTRY_VERIFY(!delegate.quitGuard().isBusy());
         QTest::qWait(200); // a quiet period: no sheet may follow
         QVERIFY(!visible<QMessageBox>(delegate.window()));
     }
@@ -163,17 +163,17 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         AppDelegate& delegate = launch();
         std::optional<bool> reply;
-        delegate.replyToApplicationShouldTerminate = [&reply](bool quit) { reply = quit; };
-        delegate.updateController().feedURL = QUrl(QStringLiteral("https://localhost:%1/updates/latest.json").arg(silent.serverPort()));
+        delegate.quitGuard().replyToApplicationShouldTerminate = [&reply](bool quit) { reply = quit; };
+        delegate.update().controller().feedURL = QUrl(QStringLiteral("https://localhost:%1/updates/latest.json").arg(silent.serverPort()));
         chooseCheckForUpdates(delegate);
-        QVERIFY(delegate.isBusy());
+        QVERIFY(delegate.quitGuard().isBusy());
         delegate.window()->close();
         QMessageBox* guard = sheet(delegate, QStringLiteral("正在执行任务"));
         QVERIFY(guard);
         clickButton(guard, QStringLiteral("继续退出"));
         // The request is cancelled, the attempt ends, and the quit goes ahead.
         QTRY_COMPARE(reply, std::optional<bool>(true));
-        QVERIFY(!delegate.isBusy());
+        QVERIFY(!delegate.quitGuard().isBusy());
     }
 
     void offerTexts_data()
@@ -200,9 +200,9 @@ private slots:
         for (QAbstractButton* button : alert->buttons())
             buttons.append(button->text());
         QVERIFY(buttons.contains(QStringLiteral("更新并重启")) && buttons.contains(QStringLiteral("稍后")));
-        QVERIFY(delegate.isBusy());
+        QVERIFY(delegate.quitGuard().isBusy());
         clickButton(alert, QStringLiteral("稍后"));
-        QTRY_VERIFY(!delegate.isBusy());
+        QTRY_VERIFY(!delegate.quitGuard().isBusy());
         QCOMPARE(m_server->requested, QStringList{feedPath}); // nothing downloaded
     }
 
@@ -223,7 +223,7 @@ private slots:
 
         offer(QStringLiteral("2.1"), QStringLiteral("修复了导出。"));
         AppDelegate& delegate = launch();
-        delegate.updateController().service().installer.bundle = bundle;
+        delegate.update().controller().service().installer.bundle = bundle;
         chooseCheckForUpdates(delegate);
         QMessageBox* alert = sheet(delegate, QStringLiteral("发现新版本 2.1"));
         QVERIFY(alert);
@@ -231,7 +231,7 @@ private slots:
                  QStringLiteral("当前版本 0，可更新到 2.1。当前安装位置不可写入，请使用系统的软件包管理器更新。\n\n修复了导出。"));
         QCOMPARE(alert->buttons().size(), 1);
         clickButton(alert, QStringLiteral("好"));
-        QTRY_VERIFY(!delegate.isBusy());
+        QTRY_VERIFY(!delegate.quitGuard().isBusy());
         QTest::qWait(200); // a quiet period: no sheet may follow
         QVERIFY(!visible<QMessageBox>(delegate.window()));
         QCOMPARE(m_server->requested, QStringList{feedPath}); // nothing downloaded
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(failed);
         QCOMPARE(failed->informativeText(), QStringLiteral("下载文件校验失败（SHA256 不一致），已放弃安装"));
         QVERIFY(!visible<ProgressSheet>(delegate.window()));
-        QVERIFY(!delegate.isBusy());
+        QVERIFY(!delegate.quitGuard().isBusy());
     }
 
     void cancellingTheDownloadEndsQuietly()
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(progress->label()->text(), QStringLiteral("0"));
         QCOMPARE(progress->indicator()->maximum(), 0);
         progress->cancelButton()->click();
-        QTRY_VERIFY(!delegate.isBusy());
+        QTRY_VERIFY(!delegate.quitGuard().isBusy());
         QVERIFY(!visible<ProgressSheet>(delegate.window()));
         QTest::qWait(200); // a quiet period: no sheet may follow
         QVERIFY(!visible<QMessageBox>(delegate.window()));
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(m_server->requested.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requested, QStringList{feedPath}, 10000);
         // A failed automatic check says nothing.
-        QTRY_VERIFY(!delegate.isBusy());
+        QTRY_VERIFY(!delegate.quitGuard().isBusy());
         QTest::qWait(200); // a quiet period: no sheet may follow
         QVERIFY(!visible<QMessageBox>(delegate.window()));
 
@@ -316,7 +316,7 @@ private slots:
         cleanup();
         Settings().setLastUpdateCheck(double(QDateTime::currentSecsSinceEpoch() - 3600));
         launch();
-        QTest::qWait(AppDelegate::autoUpdateCheckDelayMs + 1000); // past when a check would have run
+        QTest::qWait(UpdateCommands::autoUpdateCheckDelayMs + 1000); // past when a check would have run
         QVERIFY(m_server->requested.isEmpty());
     }
 };

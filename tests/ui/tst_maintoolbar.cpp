@@ -1,3 +1,4 @@
+#include "CommandActions.h"
 #include "MainToolbar.h"
 #include "SearchField.h"
 #include "SegmentedControl.h"
@@ -9,21 +10,49 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace {
+
+QToolButton* button(const MainToolbar& toolbar, const QString& text)
+{
+    for (QToolButton* button : toolbar.findChildren<QToolButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// The toolbar's one control of this type (SegmentedControl has no meta-object of its own).
+template <typename Control>
+Control* control(const MainToolbar& toolbar)
+{
+    for (QWidget* widget : toolbar.findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<Control*>(widget))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 class MainToolbarTest : public QObject {
     Q_OBJECT
 
 private slots:
     void controlsAreNamedAndCaptionsLineUp()
     {
-        MainToolbar toolbar;
+        CommandActions actions;
+        MainToolbar toolbar(actions);
         toolbar.resize(1200, toolbar.sizeHint().height());
         toolbar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
 
         const QList<QPair<QWidget*, QString>> controls{
-            {toolbar.openButton(), QStringLiteral("打开")},   {toolbar.sortSegment(), QStringLiteral("排序")},
-            {toolbar.filterPopup(), QStringLiteral("筛选")},  {toolbar.sizeSlider(), QStringLiteral("大小")},
-            {toolbar.searchField(), QStringLiteral("搜索")},  {toolbar.exportButton(), QStringLiteral("导出")},
+            {button(toolbar, QStringLiteral("打开")), QStringLiteral("打开")},
+            {control<SegmentedControl>(toolbar), QStringLiteral("排序")},
+            {toolbar.findChild<QComboBox*>(), QStringLiteral("筛选")},
+            {toolbar.findChild<QSlider*>(), QStringLiteral("大小")},
+            {control<SearchField>(toolbar), QStringLiteral("搜索")},
+            {button(toolbar, QStringLiteral("导出")), QStringLiteral("导出")},
         };
         QList<int> captionTops;
         QList<int> captionSizes;
@@ -44,9 +73,25 @@ private slots:
             QCOMPARE(captionTops[i], captionTops[0]);
             QCOMPARE(captionSizes[i], captionSizes[0]);
         }
-        QCOMPARE(toolbar.openButton()->iconSize(), toolbar.exportButton()->iconSize());
-        QVERIFY(!toolbar.openButton()->icon().isNull());
-        QVERIFY(!toolbar.exportButton()->icon().isNull());
+        QToolButton* open = button(toolbar, QStringLiteral("打开"));
+        QToolButton* exportButton = button(toolbar, QStringLiteral("导出"));
+        QCOMPARE(open->iconSize(), exportButton->iconSize());
+        QVERIFY(!open->icon().isNull());
+        QVERIFY(!exportButton->icon().isNull());
+    }
+
+    void buttonsFollowAndTriggerTheirCommands()
+    {
+        CommandActions actions;
+        MainToolbar toolbar(actions);
+        QToolButton* exportButton = button(toolbar, QStringLiteral("导出"));
+        actions.exportSelection->setEnabled(false);
+        QVERIFY(!exportButton->isEnabled());
+        actions.exportSelection->setEnabled(true);
+        QVERIFY(exportButton->isEnabled());
+        QSignalSpy triggered(actions.exportSelection, &QAction::triggered);
+        exportButton->click();
+        QCOMPARE(triggered.size(), 1);
     }
 
     void theSelectedSegmentShowsItsMark()

@@ -1,5 +1,7 @@
 #include "BrowsingContext.h"
 
+#include <algorithm>
+
 void BrowsingContext::setFolder(const std::optional<QString>& folder)
 {
     if (folder == m_folder)
@@ -8,10 +10,12 @@ void BrowsingContext::setFolder(const std::optional<QString>& folder)
     emit folderChanged();
 }
 
-void BrowsingContext::setVisibleItems(QList<ImageItem> items)
+void BrowsingContext::setVisibleItems(QList<ImageItem> items, GridIndexMap sections, Reveal reveal)
 {
     m_visibleItems = std::move(items);
-    emit visibleItemsChanged();
+    m_sections = std::move(sections);
+    m_positions.clear();
+    emit visibleItemsChanged(reveal);
 }
 
 void BrowsingContext::setSelection(QSet<QString> urls, std::optional<QString> current)
@@ -27,4 +31,35 @@ void BrowsingContext::noteRatingsChanged(const QList<QString>& urls)
 {
     if (!urls.isEmpty())
         emit ratingsChanged(urls);
+}
+
+QList<ImageItem> BrowsingContext::selectedItems() const
+{
+    QList<ImageItem> items;
+    if (m_selection.isEmpty())
+        return items;
+    if (m_positions.isEmpty()) {
+        m_positions.reserve(m_visibleItems.size());
+        for (qsizetype i = 0; i < m_visibleItems.size(); ++i)
+            m_positions.insert(m_visibleItems[i].url, i);
+    }
+    QList<qsizetype> positions;
+    positions.reserve(m_selection.size());
+    for (const QString& url : m_selection) {
+        if (const auto found = m_positions.constFind(url); found != m_positions.cend())
+            positions.append(*found);
+    }
+    std::sort(positions.begin(), positions.end());
+    items.reserve(positions.size());
+    for (const qsizetype position : positions)
+        items.append(m_visibleItems[position]);
+    return items;
+}
+
+QList<QString> BrowsingContext::selectedURLs() const
+{
+    QList<QString> urls;
+    for (const ImageItem& item : selectedItems())
+        urls.append(item.url);
+    return urls;
 }

@@ -38,6 +38,8 @@ public:
     // The text of one file, as the panel shows it: one line per field, the rating last.
     static QString text(const QString& url, int rating);
 
+    // The file shown (or asked for last); none while nothing is.
+    const std::optional<QString>& shownURL() const { return m_url; }
     QWidget* panel() const { return m_panel; }
     QPlainTextEdit* textView() const { return m_textView; }
     // Counts the reads asked for (and the panel's closings): a rating must not add one.

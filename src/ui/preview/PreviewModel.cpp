@@ -72,9 +72,8 @@ bool PreviewModel::handle(const KeyMap::Action& action)
     }
     if (action.command != KeyMap::Command::rate || !currentItem())
         return false;
+    // The caption follows the ratings as the owner's context tells of them.
     if (onRatingKey)
         onRatingKey(action.rating);
-    // The stars follow at once; the owner's store has the new rating by now.
-    m_panel->refreshCurrentPreviewItem();
     return true;
 }

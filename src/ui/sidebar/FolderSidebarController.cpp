@@ -2,7 +2,10 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 FolderSidebarController::FolderSidebarController(QObject* parent)
     : QObject(parent)
@@ -55,4 +58,23 @@ void FolderSidebarController::open(const QModelIndex& index)
     // Only subfolder rows have a parent; the root row is the open folder.
     if (index.parent().isValid() && onOpenFolder)
         onOpenFolder(m_model.folderAt(index));
+}
+
+QWidget* FolderSidebarController::makePane(QAction* up)
+{
+    // Choosing a subfolder makes it the tree's root; this button leads back up.
+    auto* button = new QToolButton;
+    up->setIcon(button->style()->standardIcon(QStyle::SP_FileDialogToParent));
+    button->setDefaultAction(up);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(button, 0, Qt::AlignLeft);
+    layout->addWidget(view());
+    return pane;
 }

@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QTreeView;
+class QWidget;
 
 // The folder tree of the sidebar: the open folder as its one root row, its
 // subfolders below it, level by level as rows are expanded. The arrow keys
@@ -28,6 +30,9 @@ public:
 
     // The tree, for the owner to put into the sidebar pane.
     QTreeView* view() const;
+    // The sidebar pane's content: a button for `up` (the way out of the tree's
+    // root) over the tree.
+    QWidget* makePane(QAction* up);
 
     // A subfolder was clicked, or Return was pressed on it. The root row is the
     // open folder already: choosing it opens nothing.

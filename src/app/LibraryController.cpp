@@ -1,0 +1,401 @@
+// Opening a folder, and from its items to what the grid shows: format filter,
+// only-rated, search, sort, day sections.
+#include "LibraryController.h"
+
+#include "CaptureDates.h"
+#include "CommandActions.h"
+#include "RatingsController.h"
+
+#include "library/DateGrouper.h"
+#include "library/DirectoryScanner.h"
+#include "library/ItemSorter.h"
+#include "library/LibrarySearch.h"
+#include "platform/FilePath.h"
+#include "platform/MainThread.h"
+#include "platform/Settings.h"
+#include "platform/SystemErrors.h"
+#include "ratings/RatingStore.h"
+
+#include <QPointer>
+#include <QTimeZone>
+
+#include <system_error>
+#include <variant>
+
+namespace {
+
+constexpr int recentLimit = 10;
+
+QList<QString> urlsOf(const QList<ImageItem>& items)
+{
+    QList<QString> urls;
+    urls.reserve(items.size());
+    for (const ImageItem& item : items)
+        urls.append(item.url);
+    return urls;
+}
+
+} // namespace
+
+struct LibraryController::LoadOutcome {
+    std::variant<DirectoryScanner::ScanResult, QString> result; // the sorted scan, or the error's description
+    bool sidecarsRead = false; // the new items' sidecars were read afresh in the background
+};
+
+LibraryController::LibraryController(BrowsingContext& context, RatingsController& ratings, Settings& settings,
+                                     WorkQueue& workQueue, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_ratings(ratings)
+    , m_settings(settings)
+    , m_workQueue(workQueue)
+    , m_sortKey(settings.sortKey())
+    , m_sortAscending(settings.sortAscending())
+    , m_activeFilter(settings.activeFilter())
+    , m_recursiveScan(settings.recursiveScan())
+    , m_onlyRated(settings.onlyRated())
+{
+    connect(&m_ratings, &RatingsController::ratingsSet, this, &LibraryController::refilterForRatings);
+    connect(&m_ratings, &RatingsController::sidecarRatingsRead, this, &LibraryController::showSidecarRatings);
+    connect(this, &LibraryController::stateChanged, this, &LibraryController::updateCommands);
+    m_searchDebounce.setSingleShot(true);
+    m_searchDebounce.setInterval(150);
+    connect(&m_searchDebounce, &QTimer::timeout, this, [this] { applySearch(m_pendingSearch); });
+    m_watcher.onChange = [self = QPointer(this)] {
+        if (self && self->m_currentDirectory)
+            self->load(*self->m_currentDirectory, Origin::watcher);
+    };
+}
+
+LibraryController::~LibraryController() = default;
+
+void LibraryController::connectCommands(CommandActions& actions)
+{
+    m_actions = &actions;
+    connect(actions.refresh, &QAction::triggered, this, &LibraryController::refresh);
+    connect(actions.openParent, &QAction::triggered, this, &LibraryController::openParentFolder);
+    connect(actions.recursiveScan, &QAction::triggered, this, &LibraryController::toggleRecursiveScan);
+    connect(actions.onlyRated, &QAction::triggered, this, &LibraryController::toggleOnlyRated);
+    connect(actions.sortByName, &QAction::triggered, this, [this] { pickSortKey(SortKey::name); });
+    connect(actions.sortByDate, &QAction::triggered, this, [this] { pickSortKey(SortKey::date); });
+    connect(actions.sortByCaptureDate, &QAction::triggered, this, [this] { pickSortKey(SortKey::captureDate); });
+    updateCommands();
+}
+
+void LibraryController::updateCommands()
+{
+    if (!m_actions)
+        return;
+    m_actions->refresh->setEnabled(m_currentDirectory.has_value());
+    m_actions->openParent->setEnabled(parentFolder().has_value());
+    m_actions->recursiveScan->setChecked(m_recursiveScan);
+    m_actions->onlyRated->setChecked(m_onlyRated);
+    const auto sortItem = [this](QAction* action, SortKey key, const QString& title) {
+        const bool current = key == m_sortKey;
+        action->setChecked(current);
+        action->setText(current && !m_sortAscending ? title + QStringLiteral("（降序）") : title);
+    };
+    sortItem(m_actions->sortByName, SortKey::name, QStringLiteral("按名称"));
+    sortItem(m_actions->sortByDate, SortKey::date, QStringLiteral("按日期"));
+    sortItem(m_actions->sortByCaptureDate, SortKey::captureDate, QStringLiteral("按拍摄日期"));
+}
+
+void LibraryController::load(QString url, Origin origin)
+{
+    const bool sameFolder = m_currentDirectory && FilePath::canonical(url) == FilePath::canonical(*m_currentDirectory);
+    std::optional<QString> previous = std::exchange(m_currentDirectory, url);
+    const quint64 generation = ++m_loadGeneration;
+    m_watcher.watch({url});
+    if (!sameFolder)
+        noteRecentDirectory(url);
+    emit loadStarted(url, origin);
+
+    const bool recursive = m_recursiveScan;
+    const SortKey key = m_sortKey;
+    const bool ascending = m_sortAscending;
+    // With only rated images shown, the rebuild asks every item for its rating:
+    // read the sidecars here rather than on the main thread. The store outlives
+    // this task (the owner waits for the queue before it goes).
+    RatingStore* sidecarReader = m_onlyRated ? &m_ratings.ratingStore() : nullptr;
+    QPointer<LibraryController> self(this);
+    m_workQueue.async([=] {
+        auto outcome = std::make_shared<LoadOutcome>();
+        try {
+            DirectoryScanner::ScanResult scan = DirectoryScanner::scan(url, recursive);
+            if (key == SortKey::captureDate)
+                scan.items = resolveCaptureDates(std::move(scan.items));
+            ItemSorter::sort(scan.items, key, ascending);
+            if (sidecarReader) {
+                sidecarReader->clearSidecarCache();
+                sidecarReader->preloadSidecarRatings(urlsOf(scan.items), [] { return false; });
+                outcome->sidecarsRead = true;
+            }
+            outcome->result = std::move(scan);
+        } catch (const std::system_error& error) {
+            outcome->result = SystemErrors::description(error.code().value());
+        }
+        MainThread::post([=] {
+            if (self && generation == self->m_loadGeneration) {
+                self->m_appliedGeneration = generation;
+                self->apply(url, previous, sameFolder, outcome);
+            }
+        });
+    });
+}
+
+void LibraryController::apply(const QString& url, std::optional<QString> previous, bool sameFolder,
+                              std::shared_ptr<LoadOutcome> outcome)
+{
+    if (const QString* error = std::get_if<QString>(&outcome->result)) {
+        // The previous folder stays shown; the footer names the one that failed.
+        m_scanError = *error;
+        m_scanErrorFolder = folderName(url);
+        m_currentDirectory = previous;
+        if (previous)
+            m_watcher.watch(m_watchDirectories.isEmpty() ? QStringList{*previous} : m_watchDirectories);
+        else
+            m_watcher.stop();
+    } else {
+        DirectoryScanner::ScanResult& scan = std::get<DirectoryScanner::ScanResult>(outcome->result);
+        m_scanError.reset();
+        m_scanErrorFolder.reset();
+        m_items = std::move(scan.items);
+        ++m_sortGeneration;
+        m_watchDirectories = std::move(scan.directories); // just the folder in a flat scan
+        m_watcher.watch(m_watchDirectories);
+        if (!outcome->sidecarsRead) {
+            m_ratings.ratingStore().clearSidecarCache(); // sidecars edited by other programs are read again
+            readSidecarsInBackground();
+        }
+        // Another folder starts unselected at its top; the same one keeps its place.
+        if (!sameFolder)
+            m_context.setSelection({}, std::nullopt);
+        rebuild(sameFolder ? BrowsingContext::Reveal::unchanged : BrowsingContext::Reveal::top);
+        m_settings.setLastDirectory(url);
+    }
+    m_context.setFolder(m_currentDirectory); // after a failed load, the folder still shown
+    emit stateChanged();
+}
+
+void LibraryController::readSidecarsInBackground()
+{
+    // The cells on screen ask for their ratings at once; the other items' sidecars
+    // are read here, so scrolling and the only-rated switch find them in memory
+    // instead of on disk. A newer load makes the rest pointless.
+    RatingStore* store = &m_ratings.ratingStore();
+    const std::atomic<quint64>* currentLoad = &m_loadGeneration;
+    const quint64 generation = m_loadGeneration;
+    m_workQueue.async([store, currentLoad, generation, urls = urlsOf(m_items)] {
+        store->preloadSidecarRatings(urls, [&] { return currentLoad->load(std::memory_order_relaxed) != generation; });
+    });
+}
+
+void LibraryController::refresh()
+{
+    if (m_currentDirectory)
+        load(*m_currentDirectory);
+}
+
+std::optional<QString> LibraryController::parentFolder() const
+{
+    if (!m_currentDirectory)
+        return std::nullopt;
+    const QString folder = FilePath::absolute(*m_currentDirectory);
+    if (folder == QLatin1String("/"))
+        return std::nullopt;
+    return FilePath::folderOf(folder);
+}
+
+void LibraryController::openParentFolder()
+{
+    if (const std::optional<QString> parent = parentFolder())
+        load(*parent);
+}
+
+void LibraryController::toggleRecursiveScan()
+{
+    m_recursiveScan = !m_recursiveScan;
+    m_settings.setRecursiveScan(m_recursiveScan);
+    emit stateChanged();
+    refresh();
+}
+
+void LibraryController::noteRecentDirectory(const QString& url)
+{
+    QStringList recent = m_settings.recentDirectories();
+    recent.removeAll(url);
+    recent.prepend(url);
+    m_settings.setRecentDirectories(recent.mid(0, recentLimit));
+}
+
+QString LibraryController::folderName(const QString& path)
+{
+    return FilePath::displayName(FilePath::fileNameOf(FilePath::absolute(path)));
+}
+
+void LibraryController::rebuild(BrowsingContext::Reveal reveal)
+{
+    resolveActiveFilter();
+    QList<ImageItem> visible = ItemSorter::filtered(m_items, m_activeFilter);
+    RatingStore& store = m_ratings.ratingStore();
+    const auto rating = [&store](const QString& url) { return store.rating(url); };
+    if (m_onlyRated)
+        visible.removeIf([&](const ImageItem& item) { return rating(item.url) < 1; });
+    if (!m_searchQuery.isEmpty()) {
+        const LibrarySearch search(m_searchQuery);
+        visible.removeIf([&](const ImageItem& item) { return !search.matches(item, rating); });
+    }
+    const QDateTime now = clock();
+    GridIndexMap sections{DateGrouper::group(visible, sortsByDay(), QTimeZone::systemTimeZone(), now)};
+    m_sectionsTitledOn = now.date();
+    m_context.setVisibleItems(std::move(visible), std::move(sections), reveal);
+}
+
+void LibraryController::retitleDaySections()
+{
+    if (!sortsByDay() || m_context.visibleItems().isEmpty())
+        return;
+    const QDateTime now = clock();
+    if (m_sectionsTitledOn == now.date())
+        return;
+    // Re-title "今天" and "昨天" only; items, selection and scroll position stay.
+    GridIndexMap sections{DateGrouper::group(m_context.visibleItems(), true, QTimeZone::systemTimeZone(), now)};
+    m_sectionsTitledOn = now.date();
+    m_context.setVisibleItems(m_context.visibleItems(), std::move(sections), BrowsingContext::Reveal::unchanged);
+}
+
+void LibraryController::resolveActiveFilter()
+{
+    if (!m_activeFilter)
+        return;
+    const bool matchesSome = std::any_of(m_items.begin(), m_items.end(), [this](const ImageItem& item) {
+        return ImageItem::lowerCasedExtension(item.url) == *m_activeFilter;
+    });
+    if (!matchesSome) {
+        m_activeFilter.reset();
+        m_settings.setActiveFilter(std::nullopt);
+    }
+}
+
+void LibraryController::refilterForRatings()
+{
+    // Items may join or leave the grid: the visible items are recomputed once;
+    // the selection follows its files and the grid stays where it was scrolled to.
+    if (m_onlyRated || LibrarySearch(m_searchQuery).dependsOnRatings())
+        rebuild(BrowsingContext::Reveal::unchanged);
+}
+
+void LibraryController::showSidecarRatings()
+{
+    // Ratings only shown repaint; ones that filter rebuild, without moving the
+    // grid: the user may be looking elsewhere.
+    if (m_onlyRated || !m_searchQuery.isEmpty())
+        rebuild(BrowsingContext::Reveal::unchanged);
+    else
+        m_context.noteRatingsChanged(urlsOf(m_context.visibleItems()));
+}
+
+void LibraryController::setFormatFilter(const std::optional<QString>& extension)
+{
+    m_activeFilter = extension;
+    m_settings.setActiveFilter(m_activeFilter);
+    rebuild(BrowsingContext::Reveal::selection);
+    emit stateChanged();
+}
+
+void LibraryController::toggleOnlyRated()
+{
+    m_onlyRated = !m_onlyRated;
+    m_settings.setOnlyRated(m_onlyRated);
+    rebuild(BrowsingContext::Reveal::selection);
+    emit stateChanged();
+}
+
+void LibraryController::searchEdited(const QString& text)
+{
+    // Each keystroke restarts the pause; clearing the field applies at once.
+    m_searchDebounce.stop();
+    if (text.isEmpty()) {
+        applySearch(text);
+        return;
+    }
+    m_pendingSearch = text;
+    m_searchDebounce.start();
+}
+
+void LibraryController::searchDone()
+{
+    if (m_searchDebounce.isActive()) {
+        m_searchDebounce.stop();
+        applySearch(m_pendingSearch);
+    }
+}
+
+void LibraryController::applySearch(const QString& text)
+{
+    const QString query = text.trimmed();
+    if (query == m_searchQuery)
+        return;
+    m_searchQuery = query;
+    rebuild(BrowsingContext::Reveal::selection);
+    emit stateChanged();
+}
+
+void LibraryController::pickSortKey(SortKey key)
+{
+    if (key == m_sortKey) {
+        m_sortAscending = !m_sortAscending;
+    } else {
+        m_sortKey = key;
+        m_sortAscending = true;
+    }
+    resort();
+}
+
+void LibraryController::resort()
+{
+    m_settings.setSortKey(m_sortKey);
+    m_settings.setSortAscending(m_sortAscending);
+    emit stateChanged();
+    const bool needsDates = m_sortKey == SortKey::captureDate
+        && std::any_of(m_items.begin(), m_items.end(), [](const ImageItem& item) { return !item.captureDateResolved; });
+    if (needsDates) {
+        enrichCaptureDates(); // the grid keeps its order until the dates are in
+        return;
+    }
+    sortNow();
+}
+
+void LibraryController::sortNow()
+{
+    ItemSorter::sort(m_items, m_sortKey, m_sortAscending);
+    rebuild(BrowsingContext::Reveal::selection);
+}
+
+void LibraryController::enrichCaptureDates()
+{
+    const quint64 generation = ++m_sortGeneration;
+    const QList<ImageItem> snapshot = m_items;
+    const QList<QString> order = urlsOf(snapshot);
+    QPointer<LibraryController> self(this);
+    m_workQueue.async([=] {
+        QList<ImageItem> resolved = resolveCaptureDates(snapshot);
+        MainThread::post([=]() mutable {
+            if (!self || generation != self->m_sortGeneration)
+                return;
+            // A re-sort, a new load or a move to the Trash since: drop the dates.
+            if (urlsOf(self->m_items) != order)
+                return;
+            self->m_items = std::move(resolved);
+            self->sortNow();
+        });
+    });
+}
+
+void LibraryController::removeItems(const QSet<QString>& urls)
+{
+    m_items.removeIf([&urls](const ImageItem& item) { return urls.contains(item.url); });
+    m_context.setSelection({}, std::nullopt);
+    rebuild(BrowsingContext::Reveal::unchanged);
+    emit stateChanged();
+}

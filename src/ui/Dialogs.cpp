@@ -1,0 +1,45 @@
+#include "Dialogs.h"
+
+#include "platform/FilePath.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace Dialogs {
+
+void confirmQuitWhileBusy(QWidget* window, std::function<void(bool quit)> answer)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("正在执行任务"), QStringLiteral("正在执行任务"),
+                                  QMessageBox::NoButton, window);
+    alert->setInformativeText(QStringLiteral("导出或移到废纸篓尚未完成，退出将中断剩余操作。"));
+    QPushButton* quit = alert->addButton(QStringLiteral("继续退出"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(alert, &QMessageBox::finished, alert,
+                     [alert, quit, answer = std::move(answer)] { answer(alert->clickedButton() == quit); });
+    alert->open();
+}
+
+void chooseFolder(QWidget* window, const std::optional<QString>& startFolder, std::function<void(const QString&)> chosen)
+{
+    auto* panel = new QFileDialog(window, QStringLiteral("打开文件夹…"));
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    // It starts where the user is: in the open folder.
+    if (startFolder)
+        panel->setDirectoryUrl(FilePath::toURL(*startFolder));
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    // By URL: a native dialog hands over the exact bytes of a name that is not
+    // UTF-8, which its file name signal has decoded lossily.
+    QObject::connect(panel, &QFileDialog::accepted, panel, [panel, chosen = std::move(chosen)] {
+        const QString folder = FilePath::fromURL(panel->selectedUrls().value(0));
+        if (!folder.isEmpty())
+            chosen(folder);
+    });
+    panel->open();
+}
+
+} // namespace Dialogs
