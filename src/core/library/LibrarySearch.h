@@ -1,29 +1,59 @@
 #pragma once
 
 #include "ImageItem.h"
+#include "ratings/ColourLabel.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
 
-// The search field's query: space-separated tokens, all of which must match.
-// "rating:N" asks for exactly that rating; any other token is a case-insensitive
-// substring of the item's name and path.
+// The search field's query: space-separated tokens (U+0020 only), all of which
+// must match. Prefixes and words are compared in the case typed:
+// - "rating:N" asks for exactly rating N; "rating:>=N", "rating:<=N",
+//   "rating:>N", "rating:<N" and "rating:=N" compare numerically on the whole
+//   scale, so "rating:<3" also finds unrated images and rejects (−1).
+//   N is a decimal int with an optional sign.
+// - "rejected" is "rating:-1".
+// - "label:NAME" asks for that colour label, NAME as ColourLabels::fromName
+//   reads it; "label:none" (any case) and "label:无" find unlabelled images.
+// - any other token is a case-insensitive substring of the item's name and path
+//   ("Rejected" is therefore a text token).
+// A rating or label token in any other form (a missing or non-decimal number, a
+// number beyond int, an unknown operator or label) matches no image.
 class LibrarySearch {
 public:
     using RatingLookup = std::function<int(const QString& url)>;
+    using LabelLookup = std::function<ColourLabel(const QString& url)>;
+    // Each is called only for items that reach a token which needs it.
+    struct MarkLookup {
+        RatingLookup rating;
+        LabelLookup label;
+    };
 
     explicit LibrarySearch(const QString& query);
 
-    bool isEmpty() const { return m_textTokens.isEmpty() && m_ratings.isEmpty(); }
-    // Whether a change of rating can change what matches.
+    bool isEmpty() const;
+    // Whether a change of rating, or of colour label, can change what matches.
     bool dependsOnRatings() const { return !m_ratings.isEmpty(); }
+    bool dependsOnLabels() const { return !m_labels.isEmpty(); }
+
+    bool matches(const ImageItem& item, const MarkLookup& marks) const;
+    // Labels count as none.
     bool matches(const ImageItem& item, const RatingLookup& rating) const;
 
     static bool matches(const ImageItem& item, const QString& query, const RatingLookup& rating);
 
 private:
+    struct RatingTerm {
+        enum class Comparison { equal, less, lessOrEqual, greater, greaterOrEqual };
+        Comparison comparison;
+        int value;
+        bool holdsFor(int rating) const;
+    };
+
     QList<QString> m_textTokens; // lower-cased
-    QList<int> m_ratings;        // wanted ratings; -1 for a token no image matches
+    QList<RatingTerm> m_ratings;
+    QList<ColourLabel> m_labels;
+    bool m_matchesNothing = false; // an invalid rating or label token
 };
