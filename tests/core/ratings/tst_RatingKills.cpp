@@ -175,6 +175,9 @@ private slots:
                 QCOMPARE(savedRatings.value(path).toInt(), restored.ratings.value(path));
                 QCOMPARE(savedLabels.value(path).toInt(), restored.labels.value(path));
             }
+            // The next round starts from 3 stars everywhere (its first press) and no labels.
+            restarted.setLabel(ColourLabel::none, paths);
+            restarted.waitForWrites();
         }
     }
 };
