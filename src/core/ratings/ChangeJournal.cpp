@@ -21,33 +21,44 @@ const QByteArray journalPrefix = "journal-";
 
 constexpr qint64 readBlock = 1 << 20;
 
-// One line per entry: the stars, a space, the path's exact bytes
-// percent-encoded (so any byte, a line feed included, survives).
+// Marks a label's line; a rating's has no mark, as before labels existed.
+constexpr char labelMark = 'L';
+
+// One line per entry: the value (after the label mark for a label), a space,
+// the path's exact bytes percent-encoded (so any byte, a line feed included, survives).
 QByteArray encode(const QList<ChangeJournal::Entry>& entries)
 {
     QByteArray bytes;
-    for (const ChangeJournal::Entry& entry : entries)
-        bytes += QByteArray::number(entry.stars) + ' ' + FilePath::toNative(entry.path).toPercentEncoding("/") + '\n';
+    for (const ChangeJournal::Entry& entry : entries) {
+        if (entry.field == ChangeJournal::Field::label)
+            bytes += labelMark;
+        bytes += QByteArray::number(entry.value) + ' ' + FilePath::toNative(entry.path).toPercentEncoding("/") + '\n';
+    }
     return bytes;
 }
 
-// Keeps the last change of each path at the place it was made.
+// Keeps the last change of each target at the place it was made.
 class Coalescer {
 public:
     void add(QByteArrayView line)
     {
         const qsizetype space = line.indexOf(' ');
-        bool valid = false;
         if (space < 1 || space + 1 >= line.size())
             return;
-        const int stars = line.first(space).toInt(&valid);
-        if (!valid || stars < 0 || stars > 5)
+        QByteArrayView number = line.first(space);
+        const bool label = number.startsWith(labelMark);
+        if (label)
+            number = number.sliced(1);
+        bool valid = false;
+        const int value = number.toInt(&valid);
+        if (!valid || value < (label ? 0 : -1) || value > 5)
             return;
         const QString path = FilePath::fromNative(QByteArray::fromPercentEncoding(line.sliced(space + 1).toByteArray()));
-        if (const auto earlier = m_at.constFind(path); earlier != m_at.constEnd())
+        const ChangeJournal::Entry entry{path, value, label ? ChangeJournal::Field::label : ChangeJournal::Field::rating};
+        if (const auto earlier = m_at.constFind(entry.target()); earlier != m_at.constEnd())
             m_entries[*earlier].path.clear();
-        m_at.insert(path, m_entries.size());
-        m_entries.append({path, stars});
+        m_at.insert(entry.target(), m_entries.size());
+        m_entries.append(entry);
     }
     QList<ChangeJournal::Entry> entries() const
     {
@@ -61,7 +72,7 @@ public:
 
 private:
     QList<ChangeJournal::Entry> m_entries;
-    QHash<QString, qsizetype> m_at;
+    QHash<ChangeJournal::Target, qsizetype> m_at;
 };
 
 QList<ChangeJournal::Entry> decode(int fd)

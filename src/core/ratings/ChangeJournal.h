@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 
@@ -17,9 +18,26 @@
 // them outlive a power cut too.
 class ChangeJournal {
 public:
+    // What an entry changes.
+    enum class Field { rating, label };
+
+    // One value of one image: its rating or its label.
+    struct Target {
+        QString path;
+        Field field = Field::rating;
+        bool operator==(const Target&) const = default;
+        friend size_t qHash(const Target& target, size_t seed = 0)
+        {
+            return qHashMulti(seed, target.path, int(target.field));
+        }
+    };
+
+    // The new value: a rating -1...5, a stored colour label 0...5; 0 clears.
     struct Entry {
         QString path;
-        int stars = 0;
+        int value = 0;
+        Field field = Field::rating;
+        Target target() const { return {path, field}; }
         bool operator==(const Entry&) const = default;
     };
 
@@ -30,7 +48,7 @@ public:
         Orphan(Orphan&& other) noexcept;
         Orphan& operator=(Orphan&&) = delete;
         ~Orphan();
-        // Only the last change of each path, in the order those were made.
+        // Only the last change of each target, in the order those were made.
         const QList<Entry>& entries() const { return m_entries; }
         // Its work is done or taken over: the journal goes.
         void remove();

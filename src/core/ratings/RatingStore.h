@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourLabel.h"
 #include "RatingsFile.h"
 #include "SidecarWriter.h"
 #include "platform/WorkQueue.h"
@@ -14,17 +15,19 @@
 #include <functional>
 #include <memory>
 
-// The 1...5 star ratings of image files. The ratings file is the authority;
-// every change is mirrored into the image's XMP sidecar in the background, in
-// the order the ratings were set. An image without an entry takes its rating
-// from its sidecar, read once in the background and remembered until
-// clearSidecarCache().
+// The star ratings (1...5, or -1 for a rejected image) and the colour labels
+// of image files. Ratings and labels are kept alike, each in its own file
+// (ratings.json, labels.json beside it) with its own change log; those files
+// are the authority. Every change is mirrored into the image's XMP sidecar in
+// the background, in the order the changes were made. An image without an
+// entry takes its rating and its label from its sidecar, read once (both at
+// once) in the background and remembered until clearSidecarCache().
 //
-// Setting a rating costs the caller memory work and two plain writes: the
+// Setting a value costs the caller memory work and two plain writes: the
 // change is appended to this process's change log and to the sidecar journal
-// before setRating() returns, so a crash or a kill right after loses nothing
+// before the setter returns, so a crash or a kill right after loses nothing
 // that was shown; the next start replays what a process that is gone left.
-// The ratings file itself is saved on a background queue (changes made
+// The files themselves are saved on a background queue (changes made
 // meanwhile join the next save) and merged with what other processes saved;
 // the sidecars follow on their own queue. Nothing is lost when saving fails:
 // the changes stay and are saved with the next one, and onSaveFailed tells
@@ -38,15 +41,21 @@ public:
     // <GenericDataLocation>/Lumetta/ratings.json, in the temporary folder when there is none.
     static QString defaultFileURL();
 
-    // 0...5, 0 meaning unrated. `url` is an absolute local path. Thread-safe
-    // and never touches the disk: an image whose sidecar has not been read yet
-    // reads 0 while the sidecar is read in the background; onSidecarRatingsRead
-    // then says that ratings appeared.
+    // -1...5: -1 rejected, 0 unrated. `url` is an absolute local path.
+    // Thread-safe and never touches the disk: an image whose sidecar has not
+    // been read yet reads 0 while the sidecar is read in the background;
+    // onSidecarRatingsRead then says that ratings or labels appeared.
     int rating(const QString& url);
 
-    // Sets (value 1...5, larger counts as 5) or clears (value below 1) the
-    // rating of every image, then saves and mirrors in the background.
+    // Rejects (-1), rates (1...5, larger counts as 5) or clears (0 or any
+    // other negative value) every image, then saves and mirrors in the background.
     void setRating(int value, const QList<QString>& urls);
+
+    // The image's colour label, none when it has none; as rating() does.
+    ColourLabel label(const QString& url);
+
+    // Gives every image the label (none clears it), as setRating() does.
+    void setLabel(ColourLabel label, const QList<QString>& urls);
 
     // Forget what was read from sidecars and where links led, so that changes
     // by other programs and relinked folders show. Sidecars that could not be
@@ -68,11 +77,11 @@ public:
     // has run (tests and benches).
     void waitForWrites();
 
-    // Called on a background thread: a sidecar read found a rating, so what
-    // shows ratings may need to ask again.
+    // Called on a background thread: a sidecar read found a rating or a
+    // label, so what shows them may need to ask again.
     std::function<void()> onSidecarRatingsRead;
-    // Called on a background thread each time the ratings file could not be
-    // saved; the changes are kept and saved with the next change.
+    // Called on a background thread each time the ratings or labels file
+    // could not be saved; the changes are kept and saved with the next change.
     std::function<void()> onSaveFailed;
     // Called on a background thread when sidecars were left unwritten: a
     // folder refused them (they stay pending for retrySidecars()), or a
@@ -80,31 +89,50 @@ public:
     std::function<void(const QList<SidecarWriter::Problem>&)> onSidecarProblems;
 
 private:
+    using Field = ChangeJournal::Field;
+
+    // One value kept per image (the rating, the label): its file, its change
+    // log and what is known of it. All but `file` under m_lock; keys of
+    // `stored` and `fromSidecars` are canonical paths.
+    struct Track {
+        Track(Field field, const QString& filePath, RatingsFile::Range range);
+        const Field field;
+        RatingsFile file; // used on m_saveQueue only
+        // The changes not yet in the file, by image path as given (canonical
+        // after a cut-down), replayed at the next start.
+        ChangeJournal changeLog;
+        QHash<QString, int> stored;
+        QHash<QString, int> fromSidecars;
+        // The keys with a value by the sidecar they share: a RAW file and its JPEG.
+        QMultiHash<QString, QString> keysBySidecar;
+        RatingsFile::Changes unsaved;
+        // A change asked for a save, even one of no image: the file is written again.
+        bool saveWanted = false;
+    };
+
+    Track& track(Field field) { return field == Field::rating ? m_ratings : m_labels; }
+    int value(Track& track, const QString& url);
+    void setValue(Track& track, int value, const QList<QString>& urls);
     QString canonicalKey(const QString& url);
     void rememberCanonicalKey(const QString& url, const QString& key);
     // Takes over the change logs of processes that ended before saving; true
     // when there was something to save. Called with the lock held.
-    bool replayEndedProcesses(const QString& logFolder);
+    bool replayEndedProcesses(Track& track);
     void scheduleSave();
     void save();
+    // Saves one file; false when it could not be saved.
+    bool save(Track& track);
     void readWanted();
     bool readSidecars(QList<QString> urls, const std::function<bool()>& stop);
-    int siblingRating(const QString& url);
-    void setStored(const QString& key, int stars);
-    static QMultiHash<QString, QString> keysBySidecar(const QHash<QString, int>& ratings);
+    int siblingValue(const QString& url, Field field);
+    static void setStored(Track& track, const QString& key, int value);
+    static QMultiHash<QString, QString> keysBySidecar(const QHash<QString, int>& values);
 
-    RatingsFile m_file; // used on m_saveQueue only
     QMutex m_lock;
-    // Under m_lock: the changes not yet in the ratings file, by image path as
-    // given (canonical after a cut-down), replayed at the next start.
-    ChangeJournal m_changeLog;
-    // All under m_lock; keys of the first two are canonical paths.
-    QHash<QString, int> m_ratings;
-    QHash<QString, int> m_xmpCache;
+    Track m_ratings;
+    Track m_labels;
+    // Under m_lock; keys are the paths as given.
     QHash<QString, QString> m_canonicalCache;
-    // The rated keys by the sidecar they share: a RAW file and its JPEG.
-    QMultiHash<QString, QString> m_keysBySidecar;
-    RatingsFile::Changes m_unsaved;
     bool m_saveScheduled = false;
     // Images whose sidecar rating() asked for; read before any read-ahead.
     QList<QString> m_wanted;

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::optional<QHash<QString, int>> decode(const QByteArray& bytes)
+std::optional<QHash<QString, int>> decode(const QByteArray& bytes, RatingsFile::Range range)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -33,7 +33,7 @@ std::optional<QHash<QString, int>> decode(const QByteArray& bytes)
         const qint64 value = member.value().toInteger(0);
         if (!member.value().isDouble() || value != member.value().toInteger(1))
             return std::nullopt;
-        if (value >= 1 && value <= 5)
+        if (value != 0 && value >= range.lowest && value <= range.highest)
             ratings.insert(member.key(), static_cast<int>(value));
     }
     return ratings;
@@ -84,8 +84,9 @@ private:
 
 } // namespace
 
-RatingsFile::RatingsFile(const QString& path)
+RatingsFile::RatingsFile(const QString& path, Range range)
     : m_path(path)
+    , m_range(range)
 {
 }
 
@@ -105,7 +106,7 @@ std::optional<QHash<QString, int>> RatingsFile::read(bool& unreadable) const
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    std::optional<QHash<QString, int>> ratings = file.error() == QFileDevice::NoError ? decode(bytes) : std::nullopt;
+    std::optional<QHash<QString, int>> ratings = file.error() == QFileDevice::NoError ? decode(bytes, m_range) : std::nullopt;
     unreadable = !ratings;
     return ratings;
 }
@@ -150,8 +151,8 @@ RatingsFile::SaveResult RatingsFile::save(const Changes& changes, const std::fun
         ratings = known();
     }
     for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
-        if (change.value() >= 1)
-            ratings.insert(change.key(), std::min(change.value(), 5));
+        if (change.value() != 0)
+            ratings.insert(change.key(), std::clamp(change.value(), m_range.lowest, m_range.highest));
         else
             ratings.remove(change.key());
     }

@@ -7,7 +7,10 @@
 #include <optional>
 #include <sys/types.h>
 
-// The ratings file: one JSON object mapping canonical image paths to 1...5.
+// A file of one value per image (the ratings, the colour labels): one JSON
+// object mapping canonical image paths to whole numbers, none of them 0 (0 is
+// no value). Members outside the file's range are skipped, never a reason to
+// drop the others, so a version that knows fewer values still reads the rest.
 // Several processes may share it, so a save writes only this process's own
 // changes: under an advisory lock on "<name>.lock" it reads what is on disk
 // now, applies the changes and writes the result back. A file that exists
@@ -15,13 +18,20 @@
 // first save would replace it, it is moved aside as "<name>.corrupt-<timestamp>".
 class RatingsFile {
 public:
-    // Per key: the new rating 1...5, or 0 when the rating was cleared.
+    // Per key: the new value, or 0 when it was cleared.
     using Changes = QHash<QString, int>;
 
-    explicit RatingsFile(const QString& path);
+    // The values the file keeps, 0 aside: ratings -1...5, labels 1...5.
+    struct Range {
+        int lowest = 1;
+        int highest = 5;
+    };
 
-    // The ratings in the file; members outside 1...5 are dropped. Empty when
-    // the file is missing, unreadable or not an object of whole numbers.
+    RatingsFile(const QString& path, Range range);
+    const QString& path() const { return m_path; }
+
+    // The values in the file; members outside the range (or 0) are dropped.
+    // Empty when the file is missing, unreadable or not an object of whole numbers.
     QHash<QString, int> load();
 
     struct SaveResult {
@@ -31,7 +41,7 @@ public:
         std::optional<QHash<QString, int>> merged;
     };
 
-    // Applies `changes` to the file durably and atomically, creating its
+    // Applies `changes` (a value outside the range counts as its nearest end) to the file durably and atomically, creating its
     // folder. `known` gives everything this process holds; it stands in for a
     // file that is missing or cannot be decoded. When the file cannot be
     // written, the old file stays as it was.
@@ -49,6 +59,7 @@ private:
     bool moveAsideUnreadable();
 
     QString m_path;
+    Range m_range;
     bool m_unreadable = false;
     // The file as this process last read or wrote it: while it stays so,
     // nobody else changed it and a save need not read it again.

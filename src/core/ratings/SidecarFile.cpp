@@ -1,6 +1,5 @@
 #include "SidecarFile.h"
 
-#include "XMPSidecar.h"
 #include "platform/NativeFile.h"
 
 #include <QStringDecoder>
@@ -31,10 +30,12 @@ Contents read(const QString& sidecarPath)
     return {State::text, std::move(text)};
 }
 
-int readRating(const QString& imagePath)
+XMPSidecar::Values readValues(const QString& imagePath)
 {
     const Contents contents = read(XMPSidecar::location(imagePath));
-    return contents.state == Contents::State::text ? XMPSidecar::rating(contents.text).value_or(0) : 0;
+    if (contents.state != Contents::State::text)
+        return {};
+    return XMPSidecar::values(contents.text).value_or(XMPSidecar::Values());
 }
 
 } // namespace SidecarFile

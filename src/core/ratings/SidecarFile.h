@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XMPSidecar.h"
+
 #include <QString>
 
 #include <optional>
@@ -24,7 +26,8 @@ struct Contents {
 
 Contents read(const QString& sidecarPath);
 
-// The rating in the image's sidecar, 0 when there is none or it cannot be read.
-int readRating(const QString& imagePath);
+// The rating and the label in the image's sidecar, read at once; neither
+// when there is none or it cannot be read.
+XMPSidecar::Values readValues(const QString& imagePath);
 
 } // namespace SidecarFile

@@ -30,8 +30,8 @@ bool isLink(const QString& path)
 
 } // namespace
 
-SidecarWriter::SidecarWriter(const QString& journalFolder, SiblingRating siblingRating, ProblemsHandler onProblems)
-    : m_siblingRating(std::move(siblingRating))
+SidecarWriter::SidecarWriter(const QString& journalFolder, SiblingValue siblingValue, ProblemsHandler onProblems)
+    : m_siblingValue(std::move(siblingValue))
     , m_onProblems(std::move(onProblems))
     , m_journal(journalFolder)
     , m_queue(QStringLiteral("lumetta.xmp"), WorkQueue::Kind::Serial, QThread::LowPriority)
@@ -73,31 +73,32 @@ void SidecarWriter::takeOverOrphans(const QString& journalFolder)
     scheduleLocked();
 }
 
-void SidecarWriter::enqueue(const QList<QString>& imagePaths, int stars)
+void SidecarWriter::enqueue(const QList<QString>& imagePaths, Field field, int value)
 {
     QList<Entry> entries;
     entries.reserve(imagePaths.size());
     for (const QString& path : imagePaths)
-        entries.append({path, stars});
+        entries.append({path, value, field});
     QMutexLocker locker(&m_lock);
     m_journal.append(entries);
     for (const Entry& entry : std::as_const(entries)) {
-        m_failed.remove(entry.path);
+        m_failed.remove(entry.target());
         appendLocked(entry);
     }
     scheduleLocked();
 }
 
-std::optional<int> SidecarWriter::pendingStars(const QString& imagePath)
+std::optional<int> SidecarWriter::pendingValue(const QString& imagePath, Field field)
 {
+    const Target target{imagePath, field};
     QMutexLocker locker(&m_lock);
     while (!m_orphansTaken)
         m_orphansRead.wait(&m_lock);
-    if (const auto at = m_pendingAt.constFind(imagePath); at != m_pendingAt.constEnd())
-        return m_pending.at(*at).stars;
-    if (const auto inFlight = m_inFlight.constFind(imagePath); inFlight != m_inFlight.constEnd())
+    if (const auto at = m_pendingAt.constFind(target); at != m_pendingAt.constEnd())
+        return m_pending.at(*at).value;
+    if (const auto inFlight = m_inFlight.constFind(target); inFlight != m_inFlight.constEnd())
         return *inFlight;
-    if (const auto failed = m_failed.constFind(imagePath); failed != m_failed.constEnd())
+    if (const auto failed = m_failed.constFind(target); failed != m_failed.constEnd())
         return *failed;
     return std::nullopt;
 }
@@ -107,7 +108,7 @@ void SidecarWriter::retry()
     QMutexLocker locker(&m_lock);
     for (auto failed = m_failed.constBegin(); failed != m_failed.constEnd(); ++failed)
         if (!m_pendingAt.contains(failed.key()))
-            appendLocked({failed.key(), failed.value()});
+            appendLocked({failed.key().path, failed.value(), failed.key().field});
     m_failed.clear();
     scheduleLocked();
 }
@@ -116,10 +117,10 @@ void SidecarWriter::waitForDone() { m_queue.waitForDone(); }
 
 void SidecarWriter::appendLocked(const Entry& entry)
 {
-    // Only the last change of an image matters, at the place it was made.
-    if (const auto earlier = m_pendingAt.constFind(entry.path); earlier != m_pendingAt.constEnd())
+    // Only the last change of an image's value matters, at the place it was made.
+    if (const auto earlier = m_pendingAt.constFind(entry.target()); earlier != m_pendingAt.constEnd())
         m_pending[*earlier].path.clear();
-    m_pendingAt.insert(entry.path, m_pending.size());
+    m_pendingAt.insert(entry.target(), m_pending.size());
     m_pending.append(entry);
 }
 
@@ -136,9 +137,9 @@ QList<SidecarWriter::Entry> SidecarWriter::liveLocked() const
     QList<Entry> live;
     live.reserve(m_failed.size() + m_inFlight.size() + m_pendingAt.size());
     for (auto failed = m_failed.constBegin(); failed != m_failed.constEnd(); ++failed)
-        live.append({failed.key(), failed.value()});
+        live.append({failed.key().path, failed.value(), failed.key().field});
     for (auto inFlight = m_inFlight.constBegin(); inFlight != m_inFlight.constEnd(); ++inFlight)
-        live.append({inFlight.key(), inFlight.value()});
+        live.append({inFlight.key().path, inFlight.value(), inFlight.key().field});
     for (const Entry& entry : m_pending)
         if (!entry.path.isEmpty())
             live.append(entry);
@@ -170,9 +171,9 @@ QList<SidecarWriter::Entry> SidecarWriter::takeBatch()
         m_pendingAt.clear();
         for (qsizetype at = 0; at < m_pending.size(); ++at)
             if (!m_pending.at(at).path.isEmpty())
-                m_pendingAt.insert(m_pending.at(at).path, at);
+                m_pendingAt.insert(m_pending.at(at).target(), at);
         for (const Entry& entry : std::as_const(batch))
-            m_inFlight.insert(entry.path, entry.stars);
+            m_inFlight.insert(entry.target(), entry.value);
     }
     if (batch.isEmpty()) {
         m_scheduled = false;
@@ -191,8 +192,8 @@ void SidecarWriter::finishBatch(const Outcome& outcome)
         QMutexLocker locker(&m_lock);
         m_inFlight.clear();
         for (const Entry& entry : outcome.failed)
-            if (!m_pendingAt.contains(entry.path))
-                m_failed.insert(entry.path, entry.stars);
+            if (!m_pendingAt.contains(entry.target()))
+                m_failed.insert(entry.target(), entry.value);
         // A process never idle still keeps its journal bounded by the work left.
         if (m_journal.size() > std::max(compactionBytes, 2 * m_compactedSize) && m_journal.replace(liveLocked()))
             m_compactedSize = m_journal.size();
@@ -241,8 +242,11 @@ SidecarWriter::Outcome SidecarWriter::writeBatch(const QList<Entry>& entries)
         plan.changes.append(entry);
         if (plan.untouchable)
             continue;
-        const int stars = entry.stars > 0 ? entry.stars : m_siblingRating(entry.path);
-        plan.text = XMPSidecar::settingRating(stars, plan.text);
+        const int value = entry.value != 0 ? entry.value : m_siblingValue(entry.path, entry.field);
+        if (entry.field == Field::rating)
+            plan.text = XMPSidecar::settingRating(value, plan.text);
+        else
+            plan.text = XMPSidecar::settingLabel(ColourLabels::fromStoredValue(value).value_or(ColourLabel::none), plan.text);
     }
 
     QSet<QString> refusingFolders;

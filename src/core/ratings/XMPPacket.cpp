@@ -69,17 +69,25 @@ WrittenTag writtenTag(QStringView text, qsizetype start)
     }
 }
 
-bool isRating(QStringView namespaceUri, QStringView name)
+// The packet's list for a property of that name, or nothing for other properties.
+QList<XMPPacket::Property>* propertiesNamed(XMPPacket& packet, QStringView namespaceUri, QStringView name)
 {
-    return namespaceUri == XMPPacket::basicNamespace && name == u"Rating";
+    if (namespaceUri != XMPPacket::basicNamespace)
+        return nullptr;
+    if (name == u"Rating")
+        return &packet.ratings;
+    if (name == u"Label")
+        return &packet.labels;
+    return nullptr;
 }
 
-// What an open element is to the rating.
-enum class Role { Other, RDF, Description, Rating };
+// What an open element is to the rating and the label.
+enum class Role { Other, RDF, Description, Property };
 
 struct OpenElement {
     Role role = Role::Other;
     QXmlStreamNamespaceDeclarations declarations;
+    QList<XMPPacket::Property>* properties = nullptr; // where a Property element goes
 };
 
 // The namespace that `prefix` names inside the innermost of `open`.
@@ -94,7 +102,7 @@ std::optional<QStringView> boundNamespace(const QList<OpenElement>& open, QStrin
     return std::nullopt;
 }
 
-// The prefix for a new Rating attribute inside the innermost of `open`: one
+// The prefix for a new attribute inside the innermost of `open`: one
 // already naming the XMP basic namespace, else "xmp" or the first free "xmpN".
 XMPPacket::Insertion insertionAt(qsizetype at, const QList<OpenElement>& open)
 {
@@ -128,17 +136,17 @@ std::optional<XMPPacket> XMPPacket::read(const QString& text)
 
     XMPPacket packet;
     QList<OpenElement> open;
-    qsizetype ratingContentStart = 0;
-    QString ratingContent;
+    qsizetype propertyContentStart = 0;
+    QString propertyContent;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             return std::nullopt;
         case QXmlStreamReader::StartElement: {
             const Role parent = open.isEmpty() ? Role::Other : open.last().role;
-            if (parent == Role::Rating)
+            if (parent == Role::Property)
                 return std::nullopt;
-            open.append({Role::Other, reader.namespaceDeclarations()});
+            open.append({Role::Other, reader.namespaceDeclarations(), nullptr});
             const bool inRdf = reader.namespaceUri() == rdfNamespace;
             if (inRdf && reader.name() == u"RDF") {
                 open.last().role = Role::RDF;
@@ -146,7 +154,8 @@ std::optional<XMPPacket> XMPPacket::read(const QString& text)
                 open.last().role = Role::Description;
                 const WrittenTag tag = writtenTag(view, tagStart(view, offset()));
                 for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-                    if (!isRating(attribute.namespaceUri(), attribute.name()))
+                    QList<Property>* properties = propertiesNamed(packet, attribute.namespaceUri(), attribute.name());
+                    if (!properties)
                         continue;
                     const auto written = std::find_if(tag.attributes.cbegin(), tag.attributes.cend(),
                                                       [&](const WrittenAttribute& candidate) {
@@ -154,33 +163,36 @@ std::optional<XMPPacket> XMPPacket::read(const QString& text)
                                                       });
                     if (written == tag.attributes.cend())
                         return std::nullopt;
-                    packet.ratings.append({attribute.value().toString(), written->value, written->whole});
+                    properties->append({attribute.value().toString(), written->value, written->whole});
                 }
                 if (!packet.insertion)
                     packet.insertion = insertionAt(tag.attributesEnd, open);
-            } else if (parent == Role::Description && isRating(reader.namespaceUri(), reader.name())) {
+            } else if (QList<Property>* properties = parent == Role::Description
+                           ? propertiesNamed(packet, reader.namespaceUri(), reader.name())
+                           : nullptr) {
                 if (!reader.attributes().isEmpty())
                     return std::nullopt;
-                open.last().role = Role::Rating;
-                ratingContentStart = offset();
-                ratingContent.clear();
+                open.last().role = Role::Property;
+                open.last().properties = properties;
+                propertyContentStart = offset();
+                propertyContent.clear();
             }
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!open.isEmpty() && open.last().role == Role::Rating)
-                ratingContent += reader.text();
+            if (!open.isEmpty() && open.last().role == Role::Property)
+                propertyContent += reader.text();
             break;
         case QXmlStreamReader::EndElement:
-            if (open.takeLast().role == Role::Rating) {
+            if (const OpenElement closed = open.takeLast(); closed.role == Role::Property) {
                 const qsizetype end = offset();
                 // An empty-element tag ends where it started.
-                if (end == ratingContentStart)
+                if (end == propertyContentStart)
                     return std::nullopt;
-                const qsizetype start = tagStart(view, ratingContentStart);
-                packet.ratings.append({ratingContent,
-                                       {ratingContentStart, tagStart(view, end)},
-                                       {spaceBefore(view, start), end}});
+                const qsizetype start = tagStart(view, propertyContentStart);
+                closed.properties->append({propertyContent,
+                                           {propertyContentStart, tagStart(view, end)},
+                                           {spaceBefore(view, start), end}});
             }
             break;
         default:

@@ -5,8 +5,9 @@
 
 #include <optional>
 
-// Where an XMP packet holds its rating, found by reading it as namespace-aware
-// XML, so that the rating can be changed in place and nothing else is touched.
+// Where an XMP packet holds its rating and its label, found by reading it as
+// namespace-aware XML, so that they can be changed in place and nothing else
+// is touched.
 // Positions are indices into the text that was read.
 struct XMPPacket {
     static inline const QString basicNamespace = QStringLiteral("http://ns.adobe.com/xap/1.0/");
@@ -17,15 +18,15 @@ struct XMPPacket {
         qsizetype end = 0;
     };
 
-    // A Rating property of a top-level rdf:Description, under whatever prefix
-    // names the XMP basic namespace there: an attribute or an element.
-    struct Rating {
+    // A Rating or Label property of a top-level rdf:Description, under
+    // whatever prefix names the XMP basic namespace there: an attribute or an element.
+    struct Property {
         QString value; // as XML reads it: references resolved, not trimmed
         Span valueSpan; // between the attribute's quotes, or the element's content
         Span propertySpan; // the whole attribute or element and the white space before it
     };
 
-    // Where a Rating attribute goes when there is none: after the last
+    // Where a Rating or Label attribute goes when there is none: after the last
     // attribute of the first top-level rdf:Description's start tag.
     struct Insertion {
         qsizetype at = 0;
@@ -33,12 +34,13 @@ struct XMPPacket {
         bool declaresPrefix = false; // the prefix must be declared along with the attribute
     };
 
-    QList<Rating> ratings; // in document order
+    QList<Property> ratings; // in document order
+    QList<Property> labels;
     std::optional<Insertion> insertion; // nothing without a top-level rdf:Description
 
     // Nothing when the text is not well-formed XML with namespaces, has a
     // document type (its entities and default attributes do not stand in the
-    // text), or holds a rating element whose content cannot be replaced as text
+    // text), or holds a rating or label element whose content cannot be replaced as text
     // (one with attributes, child elements, or written as an empty element).
     static std::optional<XMPPacket> read(const QString& text);
 };

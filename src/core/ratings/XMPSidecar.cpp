@@ -29,13 +29,67 @@ QString edited(const QString& text, const QList<Edit>& edits)
     return result;
 }
 
-// The attribute added where a packet has no rating, with the declaration its prefix needs.
-QString insertedAttribute(const XMPPacket::Insertion& insertion, int stars)
+// The attribute added where a packet has neither, with the declaration its prefix needs.
+QString insertedAttribute(const XMPPacket::Insertion& insertion, const QString& name, const QString& value)
 {
     const QString declaration = insertion.declaresPrefix
         ? QStringLiteral(" xmlns:%1=\"%2\"").arg(insertion.prefix, XMPPacket::basicNamespace)
         : QString();
-    return QStringLiteral("%1 %2:Rating=\"%3\"").arg(declaration, insertion.prefix).arg(stars);
+    return QStringLiteral("%1 %2:%3=\"%4\"").arg(declaration, insertion.prefix, name, value);
+}
+
+enum class Property { rating, label };
+
+const QList<XMPPacket::Property>& propertiesOf(const XMPPacket& packet, Property property)
+{
+    return property == Property::rating ? packet.ratings : packet.labels;
+}
+
+std::optional<int> ratingValue(const QString& written)
+{
+    QStringView value = QStringView(written).trimmed();
+    const bool negative = value.startsWith(u'-');
+    if (negative)
+        value = value.sliced(1);
+    const bool digits = std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (value.isEmpty() || !digits)
+        return std::nullopt;
+    bool fits = false;
+    const qint64 stars = value.toLongLong(&fits);
+    if (!fits)
+        return std::nullopt;
+    return negative && stars > 0 ? -1 : static_cast<int>(std::min<qint64>(stars, 5));
+}
+
+// Sets `property` of an existing sidecar to `value`, written as it stands (an
+// empty value clears it): see settingRating().
+std::optional<QString> setting(Property property, const QString& value, const QString& text)
+{
+    const bool clearing = value.isEmpty();
+    const bool ours = text.contains(marker);
+    // A packet we cannot read exactly is left as it is; the store still has the value.
+    const std::optional<XMPPacket> packet = XMPPacket::read(text);
+    if (!packet)
+        return clearing && ours ? std::nullopt : std::optional<QString>(text);
+    const QList<XMPPacket::Property>& existing = propertiesOf(*packet, property);
+    QList<Edit> edits;
+    for (const XMPPacket::Property& written : existing) {
+        // A property may stand only once in a packet: the first keeps the value.
+        if (clearing || !edits.isEmpty())
+            edits.append({written.propertySpan, QString()});
+        else
+            edits.append({written.valueSpan, value});
+    }
+    if (edits.isEmpty() && !clearing && packet->insertion) {
+        const qsizetype at = packet->insertion->at;
+        const QString name = property == Property::rating ? QStringLiteral("Rating") : QStringLiteral("Label");
+        edits.append({{at, at}, insertedAttribute(*packet->insertion, name, value)});
+    }
+    // Our own file goes whole once it holds nothing, even if other tools added to it since.
+    const Property other = property == Property::rating ? Property::label : Property::rating;
+    if (clearing && ours && propertiesOf(*packet, other).isEmpty())
+        return std::nullopt;
+    return edited(text, edits);
 }
 
 } // namespace
@@ -49,63 +103,56 @@ QString location(const QString& imagePath)
     return imagePath.left(stemEnd) + QStringLiteral(".xmp");
 }
 
-std::optional<int> rating(const QString& text)
+std::optional<Values> values(const QString& text)
 {
     const std::optional<XMPPacket> packet = XMPPacket::read(text);
-    if (!packet || packet->ratings.isEmpty())
+    if (!packet)
         return std::nullopt;
-    const QString value = packet->ratings.first().value.trimmed();
-    const bool digits = std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (value.isEmpty() || !digits)
-        return std::nullopt;
-    bool fits = false;
-    const qint64 stars = value.toLongLong(&fits);
-    if (!fits)
-        return std::nullopt;
-    return static_cast<int>(std::clamp<qint64>(stars, 0, 5));
+    Values values;
+    if (!packet->ratings.isEmpty())
+        values.rating = ratingValue(packet->ratings.first().value);
+    if (!packet->labels.isEmpty())
+        values.label = ColourLabels::fromName(packet->labels.first().value).value_or(ColourLabel::none);
+    return values;
 }
 
-QString templateText(int rating)
+std::optional<int> rating(const QString& text)
 {
+    const std::optional<Values> read = values(text);
+    return read ? read->rating : std::nullopt;
+}
+
+QString templateText(int rating, ColourLabel label)
+{
+    QString properties;
+    if (rating != 0)
+        properties += QStringLiteral(" xmp:Rating=\"%1\"").arg(rating);
+    if (label != ColourLabel::none)
+        properties += QStringLiteral(" xmp:Label=\"%1\"").arg(ColourLabels::englishName(label));
     return QStringLiteral("<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
                           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
                           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
                           "<!-- Lumetta rating sidecar -->\n"
-                          "<rdf:Description rdf:about=\"\" xmlns:xmp=\"%1\" xmp:Rating=\"%2\"/>\n"
+                          "<rdf:Description rdf:about=\"\" xmlns:xmp=\"%1\"%2/>\n"
                           "</rdf:RDF>\n"
                           "</x:xmpmeta>\n"
                           "<?xpacket end='r'?>")
-        .arg(XMPPacket::basicNamespace)
-        .arg(rating);
+        .arg(XMPPacket::basicNamespace, properties);
 }
 
 std::optional<QString> settingRating(int rating, const std::optional<QString>& text)
 {
-    const int stars = std::clamp(rating, 0, 5);
-    const bool clearing = rating < 1;
+    const int stars = rating < -1 ? 0 : std::min(rating, 5);
     if (!text)
-        return clearing ? std::nullopt : std::optional<QString>(templateText(stars));
-    // Our own file goes whole, even if other tools added to it since.
-    if (clearing && text->contains(marker))
-        return std::nullopt;
+        return stars == 0 ? std::nullopt : std::optional<QString>(templateText(stars));
+    return setting(Property::rating, stars == 0 ? QString() : QString::number(stars), *text);
+}
 
-    // A packet we cannot read exactly is left as it is; the store still has the rating.
-    const std::optional<XMPPacket> packet = XMPPacket::read(*text);
-    if (!packet)
-        return text;
-    QList<Edit> edits;
-    for (const XMPPacket::Rating& existing : packet->ratings) {
-        // A property may stand only once in a packet: the first keeps the rating.
-        if (clearing || !edits.isEmpty())
-            edits.append({existing.propertySpan, QString()});
-        else
-            edits.append({existing.valueSpan, QString::number(stars)});
-    }
-    if (edits.isEmpty() && !clearing && packet->insertion) {
-        const qsizetype at = packet->insertion->at;
-        edits.append({{at, at}, insertedAttribute(*packet->insertion, stars)});
-    }
-    return edited(*text, edits);
+std::optional<QString> settingLabel(ColourLabel label, const std::optional<QString>& text)
+{
+    if (!text)
+        return label == ColourLabel::none ? std::nullopt : std::optional<QString>(templateText(0, label));
+    return setting(Property::label, ColourLabels::englishName(label), *text);
 }
 
 } // namespace XMPSidecar

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ColourLabel.h"
+
 #include <QString>
 
 #include <optional>
 
 // The XMP sidecar beside an image. The packet is read as XML to find its
-// rating, and only the characters of the rating are changed, so everything
-// else in a foreign sidecar is kept byte for byte. No file I/O here.
+// rating and its colour label, and only the characters of those are changed,
+// so everything else in a foreign sidecar is kept byte for byte. No file I/O here.
 namespace XMPSidecar {
 
 // Stands in the comment of every sidecar we create; marks the file as ours.
@@ -16,19 +18,35 @@ inline const QString marker = QStringLiteral("Lumetta rating sidecar");
 // same stem, symbolic links not resolved): IMG_1.CR2 and IMG_1.JPG share IMG_1.xmp.
 QString location(const QString& imagePath);
 
-// The first rating of the packet (an attribute or element of a top-level
-// rdf:Description in the XMP basic namespace) clamped to 0...5; nothing when
-// the text is not XML, has no rating, or its value is not digits that fit 64 bits.
+// What a packet says of its image, read in one pass.
+struct Values {
+    // -1 (rejected) ... 5: the first rating of the packet (an attribute or
+    // element of a top-level rdf:Description in the XMP basic namespace),
+    // any negative number counting as -1 and anything above 5 as 5. Nothing
+    // when there is no rating or its value is not a whole number (an optional
+    // minus sign and digits) that fits 64 bits.
+    std::optional<int> rating;
+    // The first label, by any name ColourLabels::fromName() knows; none for
+    // a name it does not know or no label at all.
+    ColourLabel label = ColourLabel::none;
+};
+
+// Nothing when the text is not XML we can read.
+std::optional<Values> values(const QString& text);
 std::optional<int> rating(const QString& text);
 
-// A complete new sidecar holding `rating` (already clamped by the caller).
-QString templateText(int rating);
+// A complete new sidecar holding `rating` (-1...5, 0 leaves it out) and `label`.
+QString templateText(int rating, ColourLabel label = ColourLabel::none);
 
-// The sidecar after setting (1...5, larger counts as 5) or clearing (below 1)
-// the rating. `text` is the current sidecar, nothing when there is none.
-// Nothing as result means no sidecar should exist. A rating is changed in the
-// form it has, or added to the first top-level rdf:Description; a packet that
-// cannot be edited exactly comes back unchanged.
+// The sidecar after setting (-1...5: below -1 counts as -1, above 5 as 5) or
+// clearing (0) the rating. `text` is the current sidecar, nothing when there
+// is none. Nothing as result means no sidecar should exist: none was there and
+// nothing is set, or our own sidecar is left holding neither rating nor label.
+// A rating is changed in the form it has, or added to the first top-level
+// rdf:Description; a packet that cannot be edited exactly comes back unchanged.
 std::optional<QString> settingRating(int rating, const std::optional<QString>& text);
+
+// The same for the label, written by its English name; none clears it.
+std::optional<QString> settingLabel(ColourLabel label, const std::optional<QString>& text);
 
 } // namespace XMPSidecar

@@ -76,7 +76,7 @@ QString fieldLines(const QString& url)
 
 QString ratingLine(int rating)
 {
-    return QStringLiteral("评分：") + (rating != 0 ? QString::number(rating) + QStringLiteral(" 星") : QStringLiteral("未评分"));
+    return QStringLiteral("评分：") + (rating > 0 ? QString::number(rating) + QStringLiteral(" 星") : QStringLiteral("未评分"));
 }
 
 QString joined(const QString& fields, int rating)

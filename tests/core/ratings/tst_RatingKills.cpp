@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <random>
 
-// A cull killed at random moments: whatever a rating key press had returned
-// before the kill must be there after the restart, in the ratings and in the
-// sidecars, and a cleared image must never show a sidecar's older stars.
+// A cull killed at random moments: whatever a rating or label key press had
+// returned before the kill must be there after the restart, in the files and
+// in the sidecars, and a cleared image must never show a sidecar's older value.
 
 namespace {
 
@@ -24,6 +24,13 @@ constexpr int imageCount = 400;
 constexpr int rounds = 200;
 
 QString storePath(const QString& root) { return root + QStringLiteral("/data/ratings.json"); }
+QString labelsPath(const QString& root) { return root + QStringLiteral("/data/labels.json"); }
+
+QJsonObject savedObject(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
 
 QList<QString> images(const QString& root)
 {
@@ -34,13 +41,21 @@ QList<QString> images(const QString& root)
 }
 
 struct Change {
-    int stars;
+    bool label = false;
+    int value; // a rating, or a label as stored
     QList<QString> images;
+};
+
+struct State {
+    QHash<QString, int> ratings;
+    QHash<QString, int> labels;
+    bool operator==(const State&) const = default;
 };
 
 // The key presses of one round, the same in the child that makes them and in
 // the test that checks them: all images to 3, then while their sidecars are
-// written a clear, a 5, and single images and runs of them set at random.
+// written a clear, a 5, and single images and runs of them rated, rejected
+// and labelled at random.
 class Cull {
 public:
     Cull(QList<QString> images, unsigned seed)
@@ -53,18 +68,19 @@ public:
     {
         switch (m_index++) {
         case 0:
-            return {3, m_images};
+            return {false, 3, m_images};
         case 1:
-            return {0, {m_images[0]}};
+            return {false, 0, {m_images[0]}};
         case 2:
-            return {5, {m_images[1]}};
+            return {false, 5, {m_images[1]}};
         default:
             break;
         }
-        const int stars = int(m_random() % 6);
+        const bool label = m_random() % 4 == 0;
+        const int value = label ? int(m_random() % 6) : int(m_random() % 7) - 1;
         const qsizetype first = qsizetype(m_random() % imageCount);
         const qsizetype count = m_random() % 10 == 0 ? std::min<qsizetype>(50, imageCount - first) : 1;
-        return {stars, m_images.mid(first, count)};
+        return {label, value, m_images.mid(first, count)};
     }
 
 private:
@@ -81,22 +97,27 @@ int runCull(const QString& root, unsigned seed)
     Cull cull(images(root), seed);
     for (int index = 0;; ++index) {
         const Change change = cull.next();
-        store.setRating(change.stars, change.images);
+        if (change.label)
+            store.setLabel(ColourLabel(change.value), change.images);
+        else
+            store.setRating(change.value, change.images);
         std::printf("%d\n", index);
         std::fflush(stdout);
         QThread::msleep(2);
     }
 }
 
-QHash<QString, int> stateAfter(const QString& root, unsigned seed, int lastIndex)
+State stateAfter(const QString& root, unsigned seed, int lastIndex)
 {
-    QHash<QString, int> state;
+    State state;
     Cull cull(images(root), seed);
     for (int index = 0; index <= lastIndex; ++index) {
         const Change change = cull.next();
         for (const QString& image : change.images)
-            state.insert(image, change.stars);
+            (change.label ? state.labels : state.ratings).insert(image, change.value);
     }
+    for (const QString& image : images(root))
+        state.labels.insert(image, state.labels.value(image));
     return state;
 }
 
@@ -130,26 +151,33 @@ private slots:
             const int lastShown = lines.size() >= 2 ? lines[lines.size() - 2].toInt() : 0;
 
             // What the screen showed, or that and the press in progress when it died.
-            const QHash<QString, int> shown = stateAfter(root, seed, lastShown);
-            const QHash<QString, int> pressing = stateAfter(root, seed, lastShown + 1);
+            const State shown = stateAfter(root, seed, lastShown);
+            const State pressing = stateAfter(root, seed, lastShown + 1);
 
             RatingStore restarted(storePath(root));
             restarted.preloadSidecarRatings(paths, [] { return false; });
-            QHash<QString, int> restored;
-            for (const QString& path : paths)
-                restored.insert(path, restarted.rating(path));
+            State restored;
+            for (const QString& path : paths) {
+                restored.ratings.insert(path, restarted.rating(path));
+                restored.labels.insert(path, int(restarted.label(path)));
+            }
             QVERIFY2(restored == shown || restored == pressing,
                      qPrintable(QStringLiteral("round %1, %2 key presses").arg(round).arg(lastShown + 1)));
 
             // Once the work left behind is done, the sidecars and the file agree.
             restarted.waitForWrites();
-            QFile file(storePath(root));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+            const QJsonObject savedRatings = savedObject(storePath(root));
+            const QJsonObject savedLabels = savedObject(labelsPath(root));
             for (const QString& path : paths) {
-                QCOMPARE(SidecarFile::readRating(path), restored.value(path));
-                QCOMPARE(saved.value(path).toInt(), restored.value(path));
+                const XMPSidecar::Values mirrored = SidecarFile::readValues(path);
+                QCOMPARE(mirrored.rating.value_or(0), restored.ratings.value(path));
+                QCOMPARE(int(mirrored.label), restored.labels.value(path));
+                QCOMPARE(savedRatings.value(path).toInt(), restored.ratings.value(path));
+                QCOMPARE(savedLabels.value(path).toInt(), restored.labels.value(path));
             }
+            // The next round starts from 3 stars everywhere (its first press) and no labels.
+            restarted.setLabel(ColourLabel::none, paths);
+            restarted.waitForWrites();
         }
     }
 };

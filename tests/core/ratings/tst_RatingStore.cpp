@@ -24,8 +24,9 @@ namespace {
 
 // Re-running this binary with it makes the child that is killed while saving.
 const QString saveLoopArgument = QStringLiteral("--save-loop");
-// ... and with this one, another process that rates one image and quits.
+// ... and with these, another process that rates or labels one image and quits.
 const QString rateArgument = QStringLiteral("--rate");
+const QString labelArgument = QStringLiteral("--label");
 constexpr int loopImageCount = 50;
 
 QByteArray readAll(const QString& path)
@@ -59,11 +60,14 @@ int runSaveLoop(const QString& root)
     }
 }
 
-// The other process: rates one image and ends, saving on its way out.
-int runRate(const QString& storePath, int value, const QString& image)
+// The other process: rates or labels one image and ends, saving on its way out.
+int runRate(const QString& argument, const QString& storePath, int value, const QString& image)
 {
     RatingStore store(storePath);
-    store.setRating(value, {image});
+    if (argument == labelArgument)
+        store.setLabel(ColourLabel(value), {image});
+    else
+        store.setRating(value, {image});
     return 0;
 }
 
@@ -170,22 +174,26 @@ private slots:
         QCOMPARE(setAsideFiles().size(), 1);
     }
 
-    void membersOutside1To5AreDropped()
+    void membersOutsideTheRangeAreDropped()
     {
         const QString three = image(QStringLiteral("three.jpg"));
         const QString zero = image(QStringLiteral("zero.jpg"));
         const QString seven = image(QStringLiteral("seven.jpg"));
-        writeStoreFile(QJsonDocument(QJsonObject({{three, 3}, {zero, 0}, {seven, 7}})).toJson());
+        const QString rejected = image(QStringLiteral("rejected.jpg"));
+        const QString minusTwo = image(QStringLiteral("minusTwo.jpg"));
+        writeStoreFile(QJsonDocument(QJsonObject({{three, 3}, {zero, 0}, {seven, 7}, {rejected, -1}, {minusTwo, -2}})).toJson());
 
         RatingStore store(storePath());
         QCOMPARE(store.rating(three), 3);
         QCOMPARE(store.rating(zero), 0);
         QCOMPARE(store.rating(seven), 0);
+        QCOMPARE(store.rating(rejected), -1);
+        QCOMPARE(store.rating(minusTwo), 0);
 
         const QString other = image(QStringLiteral("other.jpg"));
         store.setRating(1, {other});
         store.waitForWrites();
-        QCOMPARE(storedObject(), QJsonObject({{three, 3}, {other, 1}}));
+        QCOMPARE(storedObject(), QJsonObject({{three, 3}, {rejected, -1}, {other, 1}}));
         QVERIFY(setAsideFiles().isEmpty());
     }
 
@@ -196,7 +204,8 @@ private slots:
         QTest::newRow("9 counts as 5") << 9 << 5;
         QTest::newRow("1") << 1 << 1;
         QTest::newRow("0 clears") << 0 << 0;
-        QTest::newRow("below 0 clears") << -4 << 0;
+        QTest::newRow("-1 rejects") << -1 << -1;
+        QTest::newRow("below -1 clears") << -4 << 0;
     }
 
     void setRatingClampsSavesAndMirrors()
@@ -213,11 +222,11 @@ private slots:
             store.waitForWrites();
         }
         const QJsonObject expected =
-            stars ? QJsonObject({{kept, 4}, {changed, stars}}) : QJsonObject({{kept, 4}});
+            stars != 0 ? QJsonObject({{kept, 4}, {changed, stars}}) : QJsonObject({{kept, 4}});
         QCOMPARE(storedObject(), expected);
         const QString sidecar = m_dir->filePath(QStringLiteral("photos/IMG_1.xmp"));
-        QCOMPARE(readAll(sidecar), stars ? XMPSidecar::templateText(stars).toUtf8() : QByteArray());
-        QCOMPARE(QFile::exists(sidecar), stars > 0);
+        QCOMPARE(readAll(sidecar), stars != 0 ? XMPSidecar::templateText(stars).toUtf8() : QByteArray());
+        QCOMPARE(QFile::exists(sidecar), stars != 0);
 
         RatingStore reloaded(storePath());
         QCOMPARE(reloaded.rating(changed), stars);
@@ -773,6 +782,161 @@ private slots:
         QCOMPARE(QDir(journals).entryList(QDir::Files).size(), 1); // the store's own, empty, is gone
     }
 
+    QString labelsPath() const { return QFileInfo(storePath()).absolutePath() + QStringLiteral("/labels.json"); }
+
+    QJsonObject storedLabels() const { return QJsonDocument::fromJson(readAll(labelsPath())).object(); }
+
+    void labelsAreSavedMirroredAndReadBack()
+    {
+        const QString kept = image(QStringLiteral("kept.jpg"));
+        const QString changed = image(QStringLiteral("IMG_1.CR2"));
+        const QString sidecar = m_dir->filePath(QStringLiteral("photos/IMG_1.xmp"));
+        {
+            RatingStore store(storePath());
+            store.setLabel(ColourLabel::red, {kept, changed});
+            store.setRating(3, {changed});
+            QCOMPARE(store.label(changed), ColourLabel::red);
+            store.waitForWrites();
+            QCOMPARE(storedLabels(), QJsonObject({{kept, 1}, {changed, 1}}));
+            QCOMPARE(storedObject(), QJsonObject({{changed, 3}}));
+            // One sidecar holds both; clearing the label leaves the rating in it.
+            QCOMPARE(XMPSidecar::values(QString::fromUtf8(readAll(sidecar)))->label, ColourLabel::red);
+            store.setLabel(ColourLabel::none, {changed});
+            QCOMPARE(store.label(changed), ColourLabel::none);
+            store.waitForWrites();
+            QCOMPARE(readAll(sidecar), XMPSidecar::templateText(3).toUtf8());
+            QCOMPARE(storedLabels(), QJsonObject({{kept, 1}}));
+        }
+        RatingStore reloaded(storePath());
+        QCOMPARE(reloaded.label(kept), ColourLabel::red);
+        QCOMPARE(reloaded.label(changed), ColourLabel::none);
+        QCOMPARE(reloaded.rating(changed), 3);
+    }
+
+    void aSidecarGivesRatingAndLabelInOneRead()
+    {
+        const QString photo = image(QStringLiteral("p.jpg"));
+        QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/p.xmp")),
+                                       XMPSidecar::templateText(-1, ColourLabel::green).toUtf8()));
+        RatingStore store(storePath());
+        std::atomic<int> told = 0;
+        store.onSidecarRatingsRead = [&] { ++told; };
+        readAhead(store, {photo});
+        QCOMPARE(told.load(), 1);
+        // Answered from memory: the sidecar going away changes nothing until the cache is cleared.
+        QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("photos/p.xmp"))));
+        QCOMPARE(store.label(photo), ColourLabel::green);
+        QCOMPARE(store.rating(photo), -1);
+        store.clearSidecarCache();
+        readAhead(store, {photo});
+        QCOMPARE(store.label(photo), ColourLabel::none);
+        QCOMPARE(store.rating(photo), 0);
+    }
+
+    void otherProcessesKeepTheirLabels()
+    {
+        const QString mine = image(QStringLiteral("mine.jpg"));
+        const QString theirs = image(QStringLiteral("theirs.jpg"));
+        const QString later = image(QStringLiteral("later.jpg"));
+        RatingStore store(storePath());
+        store.setLabel(ColourLabel::red, {mine});
+        store.waitForWrites();
+
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(),
+                    {labelArgument, storePath(), QString::number(int(ColourLabel::blue)), theirs});
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(storedLabels(), QJsonObject({{mine, 1}, {theirs, 4}}));
+
+        store.setLabel(ColourLabel::purple, {later});
+        store.setLabel(ColourLabel::none, {mine});
+        store.waitForWrites();
+        QCOMPARE(storedLabels(), QJsonObject({{theirs, 4}, {later, 5}}));
+        QCOMPARE(store.label(theirs), ColourLabel::blue);
+    }
+
+    void aFullDiskLosesNoLabel()
+    {
+        TestSupport::FullDisk disk(256 * 1024);
+        QVERIFY(disk.isValid());
+        const QString storeFile = disk.path() + QStringLiteral("/data/ratings.json");
+        const QString labelsFile = disk.path() + QStringLiteral("/data/labels.json");
+        QVERIFY(QDir().mkpath(disk.path() + QStringLiteral("/data")));
+        QVERIFY(QDir().mkpath(disk.path() + QStringLiteral("/card")));
+        const QString first = disk.path() + QStringLiteral("/card/first.jpg");
+        const QString second = disk.path() + QStringLiteral("/card/second.jpg");
+        QVERIFY(TestSupport::writeFile(first) && TestSupport::writeFile(second));
+        {
+            RatingStore store(storeFile);
+            store.setLabel(ColourLabel::yellow, {first});
+            store.waitForWrites();
+        }
+        const QByteArray saved = readAll(labelsFile);
+        QVERIFY(saved.contains("first.jpg"));
+        QVERIFY(disk.fill());
+
+        std::atomic<int> failures = 0;
+        RatingStore store(storeFile);
+        store.onSaveFailed = [&] { ++failures; };
+        store.setLabel(ColourLabel::green, {first, second});
+        store.waitForWrites();
+        QVERIFY(failures >= 1);
+        QCOMPARE(store.label(second), ColourLabel::green);
+        QCOMPARE(readAll(labelsFile), saved);
+        QCOMPARE(QDir(disk.path() + QStringLiteral("/data")).entryList({QStringLiteral(".*.json*"), QStringLiteral("*.tmp*")},
+                                                                      QDir::Files | QDir::Hidden),
+                 QStringList());
+
+        // Room again: the next change saves the kept ones with it.
+        QVERIFY(disk.unfill());
+        const int failed = failures;
+        store.setRating(2, {second});
+        store.waitForWrites();
+        QCOMPARE(failures.load(), failed);
+        const QString canonicalFirst = QFileInfo(first).canonicalFilePath();
+        const QString canonicalSecond = QFileInfo(second).canonicalFilePath();
+        QCOMPARE(QJsonDocument::fromJson(readAll(labelsFile)).object(),
+                 QJsonObject({{canonicalFirst, 3}, {canonicalSecond, 3}}));
+        // The refused sidecars follow when they are tried again, as at the next folder load.
+        store.retrySidecars();
+        store.waitForWrites();
+        QCOMPARE(XMPSidecar::values(QString::fromUtf8(readAll(XMPSidecar::location(second))))->label, ColourLabel::green);
+    }
+
+    void labelLogsOfEndedProcessesAreReplayed()
+    {
+        const QString photo = image(QStringLiteral("photo.jpg"));
+        const QString folder = QFileInfo(storePath()).absolutePath();
+        {
+            // What a process killed before saving anything leaves behind; the
+            // sidecar journal mixes a line as older versions wrote it with a label's.
+            ChangeJournal labels(folder + QStringLiteral("/pending-labels"));
+            QVERIFY(labels.append({{photo, int(ColourLabel::blue), ChangeJournal::Field::label}}));
+            ChangeJournal ratings(folder + QStringLiteral("/pending-ratings"));
+            QVERIFY(ratings.append({{photo, 2}}));
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/pending-sidecars")));
+            QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/pending-sidecars/journal-older"),
+                                           "2 " + photo.toUtf8().toPercentEncoding("/") + "\nL4 "
+                                               + photo.toUtf8().toPercentEncoding("/") + "\n"));
+        }
+        {
+            RatingStore store(storePath());
+            QCOMPARE(store.label(photo), ColourLabel::blue);
+            QCOMPARE(store.rating(photo), 2);
+            store.waitForWrites();
+        }
+        QCOMPARE(storedLabels(), QJsonObject({{photo, 4}}));
+        QCOMPARE(storedObject(), QJsonObject({{photo, 2}}));
+        const std::optional<XMPSidecar::Values> mirrored =
+            XMPSidecar::values(QString::fromUtf8(readAll(m_dir->filePath(QStringLiteral("photos/photo.xmp")))));
+        QVERIFY(mirrored);
+        QCOMPARE(mirrored->rating, 2);
+        QCOMPARE(mirrored->label, ColourLabel::blue);
+        for (const QString& log : {QStringLiteral("pending-labels"), QStringLiteral("pending-ratings"), QStringLiteral("pending-sidecars")})
+            QCOMPARE(QDir(folder + '/' + log).entryList(QDir::Files), QStringList());
+    }
+
     void killedWhileSavingLeavesWholeFiles()
     {
         const QString root = m_dir->path();
@@ -820,8 +984,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (app.arguments().value(1) == saveLoopArgument)
         return runSaveLoop(app.arguments().value(2));
-    if (app.arguments().value(1) == rateArgument)
-        return runRate(app.arguments().value(2), app.arguments().value(3).toInt(), app.arguments().value(4));
+    if (app.arguments().value(1) == rateArgument || app.arguments().value(1) == labelArgument)
+        return runRate(app.arguments().value(1), app.arguments().value(2), app.arguments().value(3).toInt(),
+                       app.arguments().value(4));
     TestRatingStore test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -120,12 +120,33 @@ std::optional<QStringList> exiv2Properties(const QString& text)
 }
 
 bool isRatingProperty(const QString& property) { return property.startsWith(QLatin1String("Xmp.xmp.Rating=")); }
+bool isLabelProperty(const QString& property) { return property.startsWith(QLatin1String("Xmp.xmp.Label=")); }
 
-QStringList withoutRating(QStringList properties)
+QStringList without(QStringList properties, bool (*isProperty)(const QString&))
 {
-    properties.removeIf(isRatingProperty);
+    properties.removeIf(isProperty);
     return properties;
 }
+
+QStringList only(QStringList properties, bool (*isProperty)(const QString&))
+{
+    properties.removeIf([&](const QString& property) { return !isProperty(property); });
+    return properties;
+}
+
+// The rating a sidecar holds after setting `rating`: nothing once cleared.
+std::optional<int> ratingAfterSetting(int rating)
+{
+    if (rating == 0 || rating < -1)
+        return std::nullopt;
+    return std::min(rating, 5);
+}
+
+// What rating() answers for a packet without one.
+constexpr int noRating = 99;
+
+// A sidecar of ours holding `properties` (written as we write them) instead of a rating.
+QString ours(const QString& properties) { return templateFor('1').replace(" xmp:Rating=\"1\"", properties); }
 
 } // namespace
 
@@ -163,45 +184,51 @@ private slots:
     void rating_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("expected"); // -1: no rating
+        QTest::addColumn<int>("expected");
         QTest::newRow("template") << templateFor('4') << 4;
         QTest::newRow("above 5") << rated("xmp:Rating=\"9\"") << 5;
         QTest::newRow("zero") << rated("xmp:Rating=\"0\"") << 0;
-        QTest::newRow("negative") << rated("xmp:Rating=\"-1\"") << -1;
+        QTest::newRow("rejected") << rated("xmp:Rating=\"-1\"") << -1;
+        QTest::newRow("below -1 counts as rejected") << rated("xmp:Rating=\" -3 \"") << -1;
+        QTest::newRow("minus zero") << rated("xmp:Rating=\"-0\"") << 0;
+        QTest::newRow("minus alone") << rated("xmp:Rating=\"-\"") << noRating;
+        QTest::newRow("minus apart from digits") << rated("xmp:Rating=\"- 1\"") << noRating;
+        QTest::newRow("plus sign") << rated("xmp:Rating=\"+2\"") << noRating;
+        QTest::newRow("most negative 64-bit") << rated("xmp:Rating=\"-9223372036854775807\"") << -1;
         QTest::newRow("spaces around =") << rated("xmp:Rating \t= \n\"3\"") << 3;
         QTest::newRow("largest 64-bit") << rated("xmp:Rating=\"9223372036854775807\"") << 5;
-        QTest::newRow("beyond 64 bits") << rated("xmp:Rating=\"9223372036854775808\"") << -1;
-        QTest::newRow("25 digits") << rated("xmp:Rating=\"1234567890123456789012345\"") << -1;
-        QTest::newRow("case-sensitive") << rated("xmp:rating=\"3\"") << -1;
+        QTest::newRow("beyond 64 bits") << rated("xmp:Rating=\"9223372036854775808\"") << noRating;
+        QTest::newRow("25 digits") << rated("xmp:Rating=\"1234567890123456789012345\"") << noRating;
+        QTest::newRow("case-sensitive") << rated("xmp:rating=\"3\"") << noRating;
         QTest::newRow("single quotes") << rated("xmp:Rating='3'") << 3;
         QTest::newRow("character reference") << rated("xmp:Rating=\"&#52;\"") << 4;
         QTest::newRow("element form") << elementForm("\n  <xmp:Rating>3</xmp:Rating>") << 3;
         QTest::newRow("element form, spaced value") << elementForm("\n  <xmp:Rating>\n   2\n  </xmp:Rating>") << 2;
-        QTest::newRow("element form, empty") << elementForm("\n  <xmp:Rating/>") << -1;
+        QTest::newRow("element form, empty") << elementForm("\n  <xmp:Rating/>") << noRating;
         QTest::newRow("older xap prefix")
             << foreign("<rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" xap:Rating=\"4\"/>") << 4;
         QTest::newRow("xmp prefix of another namespace")
-            << foreign("<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://example.com/ns/1.0/\" xmp:Rating=\"4\"/>") << -1;
+            << foreign("<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://example.com/ns/1.0/\" xmp:Rating=\"4\"/>") << noRating;
         QTest::newRow("first of two descriptions")
             << foreign("<rdf:Description rdf:about=\"\" xmp:Rating=\"2\"/>\r\n  "
                        "<rdf:Description rdf:about=\"\"><xmp:Rating>5</xmp:Rating></rdf:Description>",
                        xmpDeclaration)
             << 2;
         QTest::newRow("only in a comment")
-            << foreign("<!-- xmp:Rating=\"5\" --><rdf:Description rdf:about=\"\"" + xmpDeclaration + "/>") << -1;
+            << foreign("<!-- xmp:Rating=\"5\" --><rdf:Description rdf:about=\"\"" + xmpDeclaration + "/>") << noRating;
         QTest::newRow("only in a CDATA section")
             << foreign("<rdf:Description rdf:about=\"\"" + dcDeclaration + ">" + captionedAboutXmp + "</rdf:Description>")
-            << -1;
-        QTest::newRow("not well-formed") << rated("xmp:Rating=\"3\"").chopped(20) << -1;
-        QTest::newRow("not XML") << "xmp:Rating=\"3\"" << -1;
-        QTest::newRow("none") << foreign("<rdf:Description rdf:about=\"\"/>") << -1;
+            << noRating;
+        QTest::newRow("not well-formed") << rated("xmp:Rating=\"3\"").chopped(20) << noRating;
+        QTest::newRow("not XML") << "xmp:Rating=\"3\"" << noRating;
+        QTest::newRow("none") << foreign("<rdf:Description rdf:about=\"\"/>") << noRating;
     }
 
     void rating()
     {
         QFETCH(QString, text);
         QFETCH(int, expected);
-        QCOMPARE(XMPSidecar::rating(text), expected < 0 ? std::nullopt : std::optional<int>(expected));
+        QCOMPARE(XMPSidecar::rating(text), expected == noRating ? std::nullopt : std::optional<int>(expected));
     }
 
     void templateText()
@@ -232,6 +259,13 @@ private slots:
         QTest::newRow("ours, change") << 3 << OptionalText(templateFor('5')) << OptionalText(templateFor('3'));
         QTest::newRow("ours, clamp") << 7 << OptionalText(templateFor('2')) << OptionalText(templateFor('5'));
         QTest::newRow("ours, clear") << 0 << OptionalText(templateFor('5')) << none;
+        QTest::newRow("no sidecar, reject") << -1 << none << OptionalText(ours(" xmp:Rating=\"-1\""));
+        QTest::newRow("ours, reject") << -1 << OptionalText(templateFor('3')) << OptionalText(ours(" xmp:Rating=\"-1\""));
+        QTest::newRow("ours, below -1 clears") << -7 << OptionalText(ours(" xmp:Rating=\"-1\"")) << none;
+        QTest::newRow("ours with a label, clear: the label stays")
+            << 0 << OptionalText(ours(" xmp:Rating=\"3\" xmp:Label=\"Red\"")) << OptionalText(ours(" xmp:Label=\"Red\""));
+        QTest::newRow("foreign, reject")
+            << -1 << OptionalText(described) << OptionalText(QString(described).replace("\"5\"", "\"-1\""));
         QTest::newRow("ours with foreign data, clear")
             << -2 << OptionalText(templateFor('5').replace("<!--", titled + "\n<!--")) << none;
         QTest::newRow("foreign, clear") << 0 << OptionalText(described) << OptionalText(clearedDescribed);
@@ -324,17 +358,120 @@ private slots:
         QCOMPARE(result->toUtf8(), expected->toUtf8());
         if (result == text)
             return;
-        QCOMPARE(XMPSidecar::rating(*result), rating < 1 ? std::nullopt : std::optional<int>(std::min(rating, 5)));
+        const std::optional<int> stored = ratingAfterSetting(rating);
+        QCOMPARE(XMPSidecar::rating(*result), stored);
 
         // Other photo tools read exactly our rating from what we wrote, and all the rest as before.
         const std::optional<QStringList> after = exiv2Properties(*result);
         QVERIFY2(after, "exiv2 cannot parse the sidecar");
-        QStringList ratings = *after;
-        ratings.removeIf([](const QString& property) { return !isRatingProperty(property); });
-        QCOMPARE(ratings, rating < 1 ? QStringList()
-                                     : QStringList{QStringLiteral("Xmp.xmp.Rating=%1").arg(std::clamp(rating, 1, 5))});
+        QCOMPARE(only(*after, isRatingProperty),
+                 stored ? QStringList{QStringLiteral("Xmp.xmp.Rating=%1").arg(*stored)} : QStringList());
         if (const std::optional<QStringList> before = text ? exiv2Properties(*text) : std::nullopt)
-            QCOMPARE(withoutRating(*after), withoutRating(*before));
+            QCOMPARE(without(*after, isRatingProperty), without(*before, isRatingProperty));
+    }
+
+    void settingLabel_data()
+    {
+        QTest::addColumn<int>("label"); // as stored
+        QTest::addColumn<OptionalText>("text");
+        QTest::addColumn<OptionalText>("expected");
+
+        const OptionalText none;
+        const QString described = foreign("<rdf:Description rdf:about=\"\"%1 xmp:Rating=\"5\" xmp:Label=\"Red\"/>")
+                                      .arg(xmpDeclaration);
+        const QString red = QStringLiteral(" xmp:Label=\"Red\"");
+        QTest::newRow("no sidecar, set") << int(ColourLabel::red) << none << OptionalText(ours(red));
+        QTest::newRow("no sidecar, clear") << int(ColourLabel::none) << none << none;
+        QTest::newRow("ours with a rating, set")
+            << int(ColourLabel::blue) << OptionalText(templateFor('4'))
+            << OptionalText(ours(" xmp:Rating=\"4\" xmp:Label=\"Blue\""));
+        QTest::newRow("ours with a rating, clear: the rating stays")
+            << int(ColourLabel::none) << OptionalText(ours(" xmp:Rating=\"4\"" + red)) << OptionalText(templateFor('4'));
+        QTest::newRow("ours with only a label, clear") << int(ColourLabel::none) << OptionalText(ours(red)) << none;
+        QTest::newRow("foreign, change")
+            << int(ColourLabel::green) << OptionalText(described)
+            << OptionalText(QString(described).replace("\"Red\"", "\"Green\""));
+        QTest::newRow("foreign, clear")
+            << int(ColourLabel::none) << OptionalText(described) << OptionalText(QString(described).remove(red));
+        QTest::newRow("foreign Chinese name, change")
+            << int(ColourLabel::yellow) << OptionalText(rated("xmp:Label=\"\u7ea2\""))
+            << OptionalText(rated("xmp:Label=\"Yellow\""));
+        QTest::newRow("element form, change")
+            << int(ColourLabel::purple) << OptionalText(elementForm("\n  <xmp:Label>Blue</xmp:Label>"))
+            << OptionalText(elementForm("\n  <xmp:Label>Purple</xmp:Label>"));
+        QTest::newRow("element form, clear")
+            << int(ColourLabel::none) << OptionalText(elementForm("\n  <xmp:Label>Blue</xmp:Label>"))
+            << OptionalText(elementForm(""));
+        const QString truncated = described.chopped(20);
+        QTest::newRow("not well-formed, left alone") << int(ColourLabel::red) << OptionalText(truncated) << OptionalText(truncated);
+    }
+
+    void settingLabel()
+    {
+        QFETCH(int, label);
+        QFETCH(OptionalText, text);
+        QFETCH(OptionalText, expected);
+        const ColourLabel colour = ColourLabel(label);
+        const OptionalText result = XMPSidecar::settingLabel(colour, text);
+        QCOMPARE(result.has_value(), expected.has_value());
+        if (!result)
+            return;
+        QCOMPARE(result->toUtf8(), expected->toUtf8());
+        if (result == text)
+            return;
+        QCOMPARE(XMPSidecar::values(*result)->label, colour);
+        const std::optional<QStringList> after = exiv2Properties(*result);
+        QVERIFY2(after, "exiv2 cannot parse the sidecar");
+        QCOMPARE(only(*after, isLabelProperty), colour == ColourLabel::none
+                     ? QStringList()
+                     : QStringList{QStringLiteral("Xmp.xmp.Label=") + ColourLabels::englishName(colour)});
+        if (const std::optional<QStringList> before = text ? exiv2Properties(*text) : std::nullopt)
+            QCOMPARE(without(*after, isLabelProperty), without(*before, isLabelProperty));
+    }
+
+    void labelNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("label"); // as stored
+        QTest::newRow("as written") << "Red" << int(ColourLabel::red);
+        QTest::newRow("lower case") << "purple" << int(ColourLabel::purple);
+        QTest::newRow("upper case") << "GREEN" << int(ColourLabel::green);
+        QTest::newRow("Chinese") << "\u84dd" << int(ColourLabel::blue);
+        QTest::newRow("Chinese with 色") << "\u9ec4\u8272" << int(ColourLabel::yellow);
+        // XML attribute values often carry stray spaces; the name is what counts.
+        QTest::newRow("spaces around") << " Red " << int(ColourLabel::red);
+        QTest::newRow("unknown") << "Pink" << int(ColourLabel::none);
+        QTest::newRow("blank") << "" << int(ColourLabel::none);
+        QTest::newRow("two names") << "Red Blue" << int(ColourLabel::none);
+    }
+
+    void labelNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, label);
+        QCOMPARE(XMPSidecar::values(rated("xmp:Rating=\"2\" xmp:Label=\"" + name + "\""))->label, ColourLabel(label));
+        QCOMPARE(XMPSidecar::values(elementForm("\n  <xmp:Label>" + name + "</xmp:Label>"))->label, ColourLabel(label));
+    }
+
+    void rejectAndLabelAreReadByOtherTools()
+    {
+        // A sidecar another tool wrote: keywords, a foreign attribute, a label by another name.
+        const QString original = foreign(
+            "<rdf:Description rdf:about=\"\"" + xmpDeclaration + dcDeclaration
+            + " xmlns:ex=\"http://example.com/ns/1.0/\" ex:Tool=\"Scanner &amp; Co\" xmp:Label=\"blue\">"
+              "<dc:subject><rdf:Bag><rdf:li>fjord</rdf:li><rdf:li>boat</rdf:li></rdf:Bag></dc:subject>"
+              "</rdf:Description>");
+        const OptionalText edited = XMPSidecar::settingLabel(ColourLabel::red, XMPSidecar::settingRating(-1, original));
+        QVERIFY(edited);
+        const std::optional<QStringList> before = exiv2Properties(original);
+        const std::optional<QStringList> after = exiv2Properties(*edited);
+        QVERIFY(before && after);
+        QCOMPARE(only(*after, isRatingProperty), QStringList{QStringLiteral("Xmp.xmp.Rating=-1")});
+        QCOMPARE(only(*after, isLabelProperty), QStringList{QStringLiteral("Xmp.xmp.Label=Red")});
+        QCOMPARE(without(without(*after, isRatingProperty), isLabelProperty), without(*before, isLabelProperty));
+        QVERIFY(after->contains(QStringLiteral("Xmp.dc.subject=fjord, boat")));
+        QVERIFY(after->contains(QStringLiteral("Xmp.ex.Tool=Scanner & Co")));
+        QCOMPARE(XMPSidecar::values(*edited)->rating, -1);
     }
 };
 
