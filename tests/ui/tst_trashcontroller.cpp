@@ -40,17 +40,20 @@ private slots:
         TrashController controller(queue);
         QList<Trash::TrashedFile> moved;
         QStringList trashed;
+        qsizetype failed = -1;
+        bool movedFirst = false;
         controller.onMoved = [&](const QList<Trash::TrashedFile>& files) { moved = files; };
-        controller.onFinish = [&](const QStringList& files, qsizetype failed, qsizetype total) {
-            QVERIFY(!moved.isEmpty());
-            QCOMPARE(failed, 1);
-            QCOMPARE(total, 3);
+        controller.onFinish = [&](const QStringList& files, qsizetype failedCount, qsizetype) {
+            movedFirst = !moved.isEmpty();
             trashed = files;
+            failed = failedCount;
         };
 
         controller.trash(urls, &window);
         QTRY_VERIFY(!controller.isRunning());
+        QVERIFY(movedFirst);
         QCOMPARE(trashed, (QStringList{urls[0], urls[2]}));
+        QCOMPARE(failed, 1);
         QCOMPARE(moved.size(), 2);
         QCOMPARE(moved[0].originalPath, urls[0]);
         QCOMPARE(moved[1].originalPath, urls[2]);

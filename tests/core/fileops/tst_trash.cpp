@@ -309,19 +309,30 @@ private slots:
             QCOMPARE(placeOf(*trashed), "trash");
     }
 
-    // A memory card's own trash: its records hold paths relative to the card.
+    void putsBackFromTheTrashOfAnotherMount_data()
+    {
+        QTest::addColumn<QString>("trashName");
+        QTest::newRow("its own") << QStringLiteral(".Trash-%1").arg(::getuid());
+        QTest::newRow("one for everyone") << QStringLiteral(".Trash/%1").arg(::getuid());
+    }
+
+    // A memory card's trash: its records hold paths relative to the card.
     void putsBackFromTheTrashOfAnotherMount()
     {
+        QFETCH(QString, trashName);
         TestSupport::FullDisk card(1 << 20);
         QVERIFY(card.isValid());
         if (deviceOf(card.path()) == deviceOf(QDir::homePath()))
             QSKIP("no other mount here (mounting a tmpfs needs root)");
+        const QString top = FilePath::folderOf(card.path());
+        if (trashName.startsWith(QLatin1String(".Trash/")))
+            QVERIFY(::mkdir(FilePath::toNative(top + QStringLiteral("/.Trash")).constData(), 01777) == 0);
         const QString file = card.path() + FilePath::fromNative("/caf\xe9.jpg");
         QVERIFY(writeAt(FilePath::toNative(file), "picture"));
         const std::optional<Trash::TrashedFile> trashed = Trash::moveToTrash(file);
         QVERIFY(trashed);
-        QCOMPARE(FilePath::folderOf(FilePath::folderOf(trashed->entryPath)),
-                 FilePath::folderOf(card.path()) + QStringLiteral("/.Trash-%1").arg(::getuid()));
+        QCOMPARE(FilePath::folderOf(FilePath::folderOf(trashed->entryPath)), top + QLatin1Char('/') + trashName);
+        QCOMPARE(pathInRecord(trashed->infoPath), QByteArray("files/caf%E9.jpg"));
 
         QCOMPARE(Trash::putBack(*trashed).status, Trash::PutBackResult::restored);
         QCOMPARE(placeOf(*trashed), "original");
