@@ -2,6 +2,9 @@
 
 #include "platform/ByteCountFormatter.h"
 #include "platform/FilePath.h"
+#include "platform/SystemErrors.h"
+
+#include <algorithm>
 
 namespace Strings {
 
@@ -21,6 +24,32 @@ QString Thumbnails::cleanupInfo(qsizetype deleted, qint64 freedBytes, qsizetype 
 QString Trash::failedInfo(qsizetype failed, qsizetype total)
 {
     return QString::number(failed) + QStringLiteral(" / ") + QString::number(total) + QStringLiteral(" 个文件无法移到废纸篓。");
+}
+
+QString Trash::putBackFailedTitle(qsizetype count)
+{
+    return QStringLiteral("无法放回 ") + QString::number(count) + QStringLiteral(" 个文件");
+}
+
+QString Trash::putBackFailedInfo(const QList<::Trash::NotPutBack>& files)
+{
+    // Enough lines to see what went wrong; an alert is no place for hundreds.
+    constexpr qsizetype maxLines = 10;
+    QStringList lines;
+    for (const ::Trash::NotPutBack& file : files.first(std::min(files.size(), maxLines))) {
+        QString reason;
+        switch (file.result.status) {
+        case ::Trash::PutBackResult::notInTrash: reason = QStringLiteral("已不在废纸篓中"); break;
+        case ::Trash::PutBackResult::nameTaken: reason = QStringLiteral("原位置已有同名文件"); break;
+        case ::Trash::PutBackResult::folderGone: reason = QStringLiteral("原来所在的文件夹已不存在"); break;
+        case ::Trash::PutBackResult::restored:
+        case ::Trash::PutBackResult::failed: reason = SystemErrors::description(file.result.error); break;
+        }
+        lines.append(FilePath::displayName(FilePath::fileNameOf(file.file.originalPath)) + QStringLiteral("：") + reason);
+    }
+    if (files.size() > maxLines)
+        lines.append(QStringLiteral("另有 ") + QString::number(files.size() - maxLines) + QStringLiteral(" 个文件未能放回。"));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString Reveal::failedTitle() { return QStringLiteral("无法在文件管理器中显示"); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fileops/Trash.h"
+
+#include <QList>
 #include <QString>
 
 // Messages that join fixed texts with numbers and names. Numbers are plain
@@ -17,6 +20,10 @@ QString cleanupInfo(qsizetype deleted, qint64 freedBytes, qsizetype remaining, q
 
 namespace Trash {
 QString failedInfo(qsizetype failed, qsizetype total);
+// The report when a put-back left files in the Trash: a line for each of
+// the first few, its name and why.
+QString putBackFailedTitle(qsizetype count);
+QString putBackFailedInfo(const QList<::Trash::NotPutBack>& files);
 }
 
 namespace Reveal {

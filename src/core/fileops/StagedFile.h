@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileops/NoReplaceRename.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,10 +12,7 @@
 // nothing is replaced.
 class StagedFile {
 public:
-    // The ways of taking a name without replacing a file there, in the order
-    // tried. A file system that refuses one goes on with the next: exFAT
-    // through FUSE and SMB shares have neither of the first two.
-    enum class Way { renameNoReplace, hardLink, reservedName };
+    using Way = NoReplaceRename::Way;
 
     // Creates the temporary in `folder`, permission bits 0666 less the umask.
     explicit StagedFile(const QString& folder);

@@ -3,6 +3,7 @@
 #include "fileops/FileNameLimit.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FilePath.h"
+#include "platform/NativeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +22,8 @@ namespace {
 constexpr int maxNameAttempts = 10000;
 constexpr char recordSuffix[] = ".trashinfo";
 constexpr qsizetype maxEntryNameBytes = NAME_MAX - qsizetype(sizeof recordSuffix - 1);
+// Far more than a record of the longest path needs.
+constexpr qint64 maxRecordBytes = 64 * 1024;
 
 // A trash folder and how its records name the original place.
 struct TrashFolder {
@@ -134,7 +137,7 @@ bool renameToEntry(const QByteArray& path, const QByteArray& target)
 // name too long for its record's file name is shortened, for the entry too,
 // as the two must pair; the record's Path keeps the whole name, and putting
 // the file back takes it from there.
-bool moveInto(const QByteArray& path, const TrashFolder& trash)
+std::optional<Trash::TrashedFile> moveInto(const QByteArray& path, const TrashFolder& trash)
 {
     const QByteArray name = path.sliced(path.lastIndexOf('/') + 1);
     const QByteArray record = recordFor(path, trash);
@@ -146,12 +149,13 @@ bool moveInto(const QByteArray& path, const TrashFolder& trash)
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
-            return false;
+            return std::nullopt;
         const bool written = FileDescriptor::writeAll(fd, record);
         if (::close(fd) == 0 && written) {
             const QByteArray target = trash.path + "/files/" + entry;
             if (renameToEntry(path, target))
-                return true;
+                return Trash::TrashedFile{FilePath::fromNative(path), FilePath::fromNative(target),
+                                          FilePath::fromNative(info)};
             if (errno == EEXIST) {
                 ::unlink(info.constData());
                 continue;
@@ -159,16 +163,46 @@ bool moveInto(const QByteArray& path, const TrashFolder& trash)
         }
         // The file stays where it is; only our own record goes.
         ::unlink(info.constData());
-        return false;
+        return std::nullopt;
     }
-    return false;
+    return std::nullopt;
+}
+
+// The top of the mount a trash folder serves ("$top/.Trash-$uid" or
+// "$top/.Trash/$uid"), which relative paths in its records start from.
+QByteArray topDirectoryOf(const QByteArray& trash)
+{
+    const QByteArray parent = trash.left(trash.lastIndexOf('/'));
+    const QByteArray top = parent.endsWith("/.Trash") ? parent.chopped(7) : parent;
+    return top.isEmpty() ? QByteArray("/") : top;
+}
+
+// The absolute path a record names, or nothing when it is not a record.
+std::optional<QByteArray> originalIn(const QString& record, const QByteArray& trash)
+{
+    QFile file;
+    if (!NativeFile::openForReading(file, record))
+        return std::nullopt;
+    const QList<QByteArray> lines = file.read(maxRecordBytes).split('\n');
+    if (lines.isEmpty() || lines.first().trimmed() != "[Trash Info]")
+        return std::nullopt;
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith("Path="))
+            continue;
+        const QByteArray path = QByteArray::fromPercentEncoding(line.sliced(5).trimmed());
+        if (path.startsWith('/'))
+            return path;
+        const QByteArray top = topDirectoryOf(trash);
+        return (top == "/" ? QByteArray() : top) + '/' + path;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 namespace Trash {
 
-bool moveToTrash(const QString& path)
+std::optional<TrashedFile> moveToTrash(const QString& path)
 {
     // Folders resolved, so that the mount is found and the record names the
     // real place; the last component stays, so a link goes, not its target.
@@ -177,9 +211,28 @@ bool moveToTrash(const QString& path)
                                                  + FilePath::fileNameOf(absolute));
     const std::optional<struct stat> info = statusOf(native);
     if (!info)
-        return false;
+        return std::nullopt;
     const std::optional<TrashFolder> trash = trashFor(native, info->st_dev);
-    return trash && moveInto(native, *trash);
+    return trash ? moveInto(native, *trash) : std::nullopt;
+}
+
+PutBackResult putBack(const TrashedFile& file, NoReplaceRename::Way firstWay)
+{
+    const QByteArray original = FilePath::toNative(file.originalPath);
+    const QByteArray entry = FilePath::toNative(file.entryPath);
+    const QByteArray trash = FilePath::toNative(FilePath::folderOf(FilePath::folderOf(file.entryPath)));
+    if (!statusOf(entry) || originalIn(file.infoPath, trash) != original)
+        return {PutBackResult::notInTrash};
+    struct stat folder {};
+    if (::stat(FilePath::toNative(FilePath::folderOf(file.originalPath)).constData(), &folder) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PutBackResult{PutBackResult::folderGone}
+                                                   : PutBackResult{PutBackResult::failed, errno};
+    if (!S_ISDIR(folder.st_mode))
+        return {PutBackResult::folderGone};
+    if (!NoReplaceRename::rename(entry, original, firstWay))
+        return errno == EEXIST ? PutBackResult{PutBackResult::nameTaken} : PutBackResult{PutBackResult::failed, errno};
+    ::unlink(FilePath::toNative(file.infoPath).constData());
+    return {PutBackResult::restored};
 }
 
 } // namespace Trash
