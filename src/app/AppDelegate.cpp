@@ -13,7 +13,10 @@
 #include "platform/FilePath.h"
 #include "platform/FileStatus.h"
 
-AppDelegate::AppDelegate() : m_workQueue(QStringLiteral("lumetta.work"), WorkQueue::Kind::Concurrent) {}
+AppDelegate::AppDelegate() : m_workQueue(QStringLiteral("lumetta.work"), WorkQueue::Kind::Concurrent)
+{
+    m_history.setUndoLimit(100);
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -65,7 +68,14 @@ void AppDelegate::connectPanels()
     m_export = std::make_unique<ExportCommands>(m_context, m_jobs, m_workQueue, window, actions);
     m_trash = std::make_unique<TrashCommands>(m_context, m_jobs, m_workQueue, window, actions);
     m_update = std::make_unique<UpdateCommands>(m_jobs, m_settings, m_workQueue, window, actions);
+    connect(actions.undo, &QAction::triggered, &m_history, &QUndoStack::undo);
+    connect(actions.redo, &QAction::triggered, &m_history, &QUndoStack::redo);
+    connect(&m_history, &QUndoStack::canUndoChanged, actions.undo, &QAction::setEnabled);
+    connect(&m_history, &QUndoStack::canRedoChanged, actions.redo, &QAction::setEnabled);
+    actions.undo->setEnabled(m_history.canUndo());
+    actions.redo->setEnabled(m_history.canRedo());
     m_ratings.connectCommands(actions);
+    m_preview.connectCommands(actions);
 
     connect(m_window.get(), &MainWindowController::openRequested, this, &AppDelegate::loadDirectory);
     connect(&m_library, &LibraryController::loadStarted, this, [this](const QString&, LibraryController::Origin origin) {

@@ -18,6 +18,7 @@
 #include "platform/WorkQueue.h"
 
 #include <QObject>
+#include <QUndoStack>
 #include <QString>
 #include <QStringList>
 
@@ -76,7 +77,9 @@ private:
     Settings m_settings;
     WorkQueue m_workQueue;
     BrowsingContext m_context;
-    RatingsController m_ratings{m_context};
+    // The window's undo and redo: marking commands, moves to the Trash.
+    QUndoStack m_history;
+    RatingsController m_ratings{m_context, m_history};
     QuitGuard m_jobs;
     LibraryController m_library{m_context, m_ratings, m_settings, m_workQueue};
     GridController m_grid{m_context, m_ratings, m_settings, m_jobs};

@@ -20,9 +20,9 @@ CompareCommands::CompareCommands(BrowsingContext& context, RatingsController& ra
     connect(&context, &BrowsingContext::ratingsChanged, m_compare, &CompareController::refreshLabels);
     connect(&context, &BrowsingContext::selectionChanged, this, &CompareCommands::updateCommand);
     connect(actions.compare, &QAction::triggered, this, &CompareCommands::toggle);
-    m_compare->onRatingKey = [this, &ratings](int rating) {
+    m_compare->onMarkKey = [this, &ratings](const KeyMap::Action& key) {
         if (const std::optional<QString> url = m_compare->focusedURL())
-            ratings.apply(rating, {*url});
+            ratings.applyKey(key, {*url});
     };
     m_compare->ratingProvider = [&ratings](const QString& url) { return ratings.ratingStore().rating(url); };
     // The command stays available while the window is up, whatever is selected.

@@ -68,9 +68,9 @@ GridCollectionView* GridController::buildView(CommandActions& actions, QWidget* 
         if (self)
             emit self->previewRequested(path);
     };
-    m_view->onRatingKey = [self](int rating) {
+    m_view->onMarkKey = [self](const KeyMap::Action& key) {
         if (self)
-            self->m_ratings.apply(rating, self->m_context.selectedURLs());
+            self->mark(key);
     };
     // Backspace and a Delete the window's shortcut did not take: the command, if enabled.
     m_view->onDeletePressed = [action = QPointer(actions.moveToTrash)] {
@@ -87,6 +87,8 @@ GridCollectionView* GridController::buildView(CommandActions& actions, QWidget* 
     connect(actions.reveal, &QAction::triggered, this, &GridController::revealInFileManager);
     connect(actions.zoomIn, &QAction::triggered, this, [this] { setThumbnailStep(m_step + 1); });
     connect(actions.zoomOut, &QAction::triggered, this, [this] { setThumbnailStep(m_step - 1); });
+    actions.autoAdvance->setChecked(m_settings.autoAdvance());
+    connect(actions.autoAdvance, &QAction::toggled, this, [this](bool on) { m_settings.setAutoAdvance(on); });
     connect(&m_context, &BrowsingContext::visibleItemsChanged, this, &GridController::updateCommands);
     connect(&m_context, &BrowsingContext::folderChanged, this, &GridController::updateCommands);
     updateCommands();
@@ -302,6 +304,28 @@ void GridController::moveSelectionFocus(qsizetype focus, bool extending)
     }
     m_view->scrollToItem(*target);
     noteSelection();
+}
+
+void GridController::mark(const KeyMap::Action& key)
+{
+    const QList<QString> urls = m_context.selectedURLs();
+    // The next image is found first: the marked one may leave the grid (a filter).
+    std::optional<QString> next;
+    if (urls.size() == 1 && m_actions && m_actions->autoAdvance->isChecked()) {
+        const std::optional<qsizetype> at = m_context.positionOf(urls.first());
+        if (at && *at + 1 < m_context.visibleItems().size())
+            next = m_context.visibleItems()[*at + 1].url;
+    }
+    m_ratings.applyKey(key, urls);
+    if (next)
+        select(*next);
+}
+
+void GridController::select(const QString& url)
+{
+    const std::optional<qsizetype> at = m_context.positionOf(url);
+    if (at && m_view)
+        moveSelectionFocus(*at, false);
 }
 
 void GridController::selectAll()

@@ -41,6 +41,8 @@ public:
 
     // The keyboard goes to the grid.
     void takeFocus();
+    // Selects the image at `url` alone and scrolls to it, when it is shown.
+    void select(const QString& url);
 
     // One of the five sizes (0–4): the grid and the setting follow.
     void setThumbnailStep(int step);
@@ -72,6 +74,8 @@ private:
     // The grid's selection, as the context holds it for those who follow it.
     void noteSelection();
     void selectionChangedInView();
+    // Marks the selection; with auto-advance and one image selected, the next one is selected after.
+    void mark(const KeyMap::Action& key);
     void moveSelection(int delta, bool extending);
     void moveSelectionToEnd(bool toLast, bool extending);
     // Selects `focus` alone, or the range from the anchor to it when extending.

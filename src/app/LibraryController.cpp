@@ -53,9 +53,9 @@ LibraryController::LibraryController(BrowsingContext& context, RatingsController
     , m_sortAscending(settings.sortAscending())
     , m_activeFilter(settings.activeFilter())
     , m_recursiveScan(settings.recursiveScan())
-    , m_onlyRated(settings.onlyRated())
+    , m_ratingFilter(settings.ratingFilter())
 {
-    connect(&m_ratings, &RatingsController::ratingsSet, this, &LibraryController::refilterForRatings);
+    connect(&m_ratings, &RatingsController::marksSet, this, &LibraryController::refilterForMarks);
     connect(&m_ratings, &RatingsController::sidecarRatingsRead, this, &LibraryController::showSidecarRatings);
     connect(this, &LibraryController::stateChanged, this, &LibraryController::updateCommands);
     m_searchDebounce.setSingleShot(true);
@@ -76,6 +76,24 @@ void LibraryController::connectCommands(CommandActions& actions)
     connect(actions.openParent, &QAction::triggered, this, &LibraryController::openParentFolder);
     connect(actions.recursiveScan, &QAction::triggered, this, &LibraryController::toggleRecursiveScan);
     connect(actions.onlyRated, &QAction::triggered, this, &LibraryController::toggleOnlyRated);
+    // Each filter item switches its choice; the filter value keeps the choices consistent.
+    const auto filterItem = [this](QAction* action, auto change) {
+        connect(action, &QAction::triggered, this, [this, change](bool checked) {
+            RatingFilter filter = m_ratingFilter;
+            change(filter, checked);
+            setRatingFilter(filter);
+        });
+    };
+    for (int stars = 1; stars <= 5; ++stars)
+        filterItem(actions.minimumStars[stars - 1],
+                   [stars](RatingFilter& filter, bool on) { filter.setMinimumStars(on ? stars : 0); });
+    filterItem(actions.unratedOnly, [](RatingFilter& filter, bool on) { filter.setUnratedOnly(on); });
+    filterItem(actions.rejectedOnly, [](RatingFilter& filter, bool on) { filter.setRejectedOnly(on); });
+    filterItem(actions.hideRejected, [](RatingFilter& filter, bool on) { filter.setHideRejected(on); });
+    for (int value = 0; value < int(actions.labelFilter.size()); ++value) {
+        const ColourLabel label = ColourLabel(value);
+        filterItem(actions.labelFilter[value], [label](RatingFilter& filter, bool on) { filter.setLabelChecked(label, on); });
+    }
     connect(actions.sortByName, &QAction::triggered, this, [this] { pickSortKey(SortKey::name); });
     connect(actions.sortByDate, &QAction::triggered, this, [this] { pickSortKey(SortKey::date); });
     connect(actions.sortByCaptureDate, &QAction::triggered, this, [this] { pickSortKey(SortKey::captureDate); });
@@ -89,7 +107,14 @@ void LibraryController::updateCommands()
     m_actions->refresh->setEnabled(m_currentDirectory.has_value());
     m_actions->openParent->setEnabled(parentFolder().has_value());
     m_actions->recursiveScan->setChecked(m_recursiveScan);
-    m_actions->onlyRated->setChecked(m_onlyRated);
+    m_actions->onlyRated->setChecked(onlyRated());
+    for (int stars = 1; stars <= 5; ++stars)
+        m_actions->minimumStars[stars - 1]->setChecked(m_ratingFilter.minimumStars() == stars);
+    m_actions->unratedOnly->setChecked(m_ratingFilter.unratedOnly());
+    m_actions->rejectedOnly->setChecked(m_ratingFilter.rejectedOnly());
+    m_actions->hideRejected->setChecked(m_ratingFilter.hidesRejected());
+    for (int value = 0; value < int(m_actions->labelFilter.size()); ++value)
+        m_actions->labelFilter[value]->setChecked(m_ratingFilter.isLabelChecked(ColourLabel(value)));
     const auto sortItem = [this](QAction* action, SortKey key, const QString& title) {
         const bool current = key == m_sortKey;
         action->setChecked(current);
@@ -113,10 +138,10 @@ void LibraryController::load(QString url, Origin origin)
     const bool recursive = m_recursiveScan;
     const SortKey key = m_sortKey;
     const bool ascending = m_sortAscending;
-    // With only rated images shown, the rebuild asks every item for its rating:
-    // read the sidecars here rather than on the main thread. The store outlives
-    // this task (the owner waits for the queue before it goes).
-    RatingStore* sidecarReader = m_onlyRated ? &m_ratings.ratingStore() : nullptr;
+    // With a filter on ratings or labels, the rebuild asks every item for its
+    // marks: read the sidecars here rather than on the main thread. The store
+    // outlives this task (the owner waits for the queue before it goes).
+    RatingStore* sidecarReader = m_ratingFilter.isActive() ? &m_ratings.ratingStore() : nullptr;
     QPointer<LibraryController> self(this);
     m_workQueue.async([=] {
         auto outcome = std::make_shared<LoadOutcome>();
@@ -238,12 +263,16 @@ void LibraryController::rebuild(BrowsingContext::Reveal reveal)
     resolveActiveFilter();
     QList<ImageItem> visible = ItemSorter::filtered(m_items, m_activeFilter);
     RatingStore& store = m_ratings.ratingStore();
-    const auto rating = [&store](const QString& url) { return store.rating(url); };
-    if (m_onlyRated)
-        visible.removeIf([&](const ImageItem& item) { return rating(item.url) < 1; });
+    if (m_ratingFilter.isActive()) {
+        visible.removeIf([&](const ImageItem& item) {
+            return !m_ratingFilter.matches(store.rating(item.url), store.label(item.url));
+        });
+    }
     if (!m_searchQuery.isEmpty()) {
         const LibrarySearch search(m_searchQuery);
-        visible.removeIf([&](const ImageItem& item) { return !search.matches(item, rating); });
+        const LibrarySearch::MarkLookup marks{[&store](const QString& url) { return store.rating(url); },
+                                              [&store](const QString& url) { return store.label(url); }};
+        visible.removeIf([&](const ImageItem& item) { return !search.matches(item, marks); });
     }
     const QDateTime now = clock();
     GridIndexMap sections{DateGrouper::group(visible, sortsByDay(), QTimeZone::systemTimeZone(), now)};
@@ -277,19 +306,27 @@ void LibraryController::resolveActiveFilter()
     }
 }
 
-void LibraryController::refilterForRatings()
+bool LibraryController::dependsOnMarks() const
+{
+    if (m_ratingFilter.isActive())
+        return true;
+    const LibrarySearch search(m_searchQuery);
+    return search.dependsOnRatings() || search.dependsOnLabels();
+}
+
+void LibraryController::refilterForMarks()
 {
     // Items may join or leave the grid: the visible items are recomputed once;
     // the selection follows its files and the grid stays where it was scrolled to.
-    if (m_onlyRated || LibrarySearch(m_searchQuery).dependsOnRatings())
+    if (dependsOnMarks())
         rebuild(BrowsingContext::Reveal::unchanged);
 }
 
 void LibraryController::showSidecarRatings()
 {
-    // Ratings only shown repaint; ones that filter rebuild, without moving the
+    // Marks only shown repaint; ones that filter rebuild, without moving the
     // grid: the user may be looking elsewhere.
-    if (m_onlyRated || !m_searchQuery.isEmpty())
+    if (dependsOnMarks())
         rebuild(BrowsingContext::Reveal::unchanged);
     else
         m_context.noteRatingsChanged(urlsOf(m_context.visibleItems()));
@@ -305,8 +342,15 @@ void LibraryController::setFormatFilter(const std::optional<QString>& extension)
 
 void LibraryController::toggleOnlyRated()
 {
-    m_onlyRated = !m_onlyRated;
-    m_settings.setOnlyRated(m_onlyRated);
+    RatingFilter filter = m_ratingFilter;
+    filter.setMinimumStars(onlyRated() ? 0 : 1);
+    setRatingFilter(filter);
+}
+
+void LibraryController::setRatingFilter(const RatingFilter& filter)
+{
+    m_ratingFilter = filter;
+    m_settings.setRatingFilter(filter);
     rebuild(BrowsingContext::Reveal::selection);
     emit stateChanged();
 }

@@ -3,6 +3,7 @@
 #include "folders/DirectoryWatcher.h"
 #include "library/BrowsingContext.h"
 #include "library/ImageItem.h"
+#include "library/RatingFilter.h"
 #include "library/SortKey.h"
 #include "platform/WorkQueue.h"
 
@@ -36,7 +37,7 @@ public:
     ~LibraryController() override;
 
     // Takes over the folder commands (refresh, the way up, sort, subfolders,
-    // only rated) and keeps their checked, enabled and title states.
+    // the rating and label filter) and keeps their checked, enabled and title states.
     void connectCommands(CommandActions& actions);
 
     // Who asked for a load: the user (the keys then go to the grid) or the
@@ -49,7 +50,9 @@ public:
     std::optional<QString> parentFolder() const;
     void openParentFolder();
     void toggleRecursiveScan();
+    // "仅显示已评分": a minimum of one star, or none.
     void toggleOnlyRated();
+    void setRatingFilter(const RatingFilter& filter);
     // The format filter: a lower-cased extension, or all formats.
     void setFormatFilter(const std::optional<QString>& extension);
     // Typing waits for a pause; an empty text and searchDone() apply at once.
@@ -74,7 +77,8 @@ public:
     bool sortAscending() const { return m_sortAscending; }
     bool sortsByDay() const { return m_sortKey == SortKey::date || m_sortKey == SortKey::captureDate; }
     bool recursiveScan() const { return m_recursiveScan; }
-    bool onlyRated() const { return m_onlyRated; }
+    const RatingFilter& ratingFilter() const { return m_ratingFilter; }
+    bool onlyRated() const { return m_ratingFilter.minimumStars() == 1; }
     // A folder load has started and its result is not on screen yet.
     bool isLoading() const { return m_appliedGeneration != m_loadGeneration; }
     // How many folder loads have started.
@@ -104,7 +108,9 @@ private:
     void resolveActiveFilter();
     // Recomputes the visible items and hands them to the context.
     void rebuild(BrowsingContext::Reveal reveal);
-    void refilterForRatings();
+    // Whether the visible items depend on the images' ratings or labels.
+    bool dependsOnMarks() const;
+    void refilterForMarks();
     void showSidecarRatings();
     void resort();
     void sortNow();
@@ -125,7 +131,7 @@ private:
     bool m_sortAscending;
     std::optional<QString> m_activeFilter;
     bool m_recursiveScan;
-    bool m_onlyRated;
+    RatingFilter m_ratingFilter;
     QString m_searchQuery;
     QString m_pendingSearch;
     QTimer m_searchDebounce;

@@ -30,7 +30,7 @@ namespace {
 
 const QString noImages = QStringLiteral("此文件夹没有可识别的图片");
 const QString shortcutHint =
-    QStringLiteral("    Ctrl+E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · Ctrl+I 文件信息 · Ctrl+C 拷贝 · 拖动框选 · 方向键选择");
+    QStringLiteral("    Ctrl+E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · X 拒绝 · 6-9 标签 · Ctrl+I 文件信息 · Ctrl+C 拷贝 · 拖动框选 · 方向键选择");
 
 // LUMETTA_APPEARANCE=dark or light picks the appearance where the desktop
 // offers none to follow (a bare X server, a session without a platform theme).
@@ -229,6 +229,8 @@ QString MainWindowController::footerText() const
         text += QStringLiteral(" · 已选 ") + QString::number(selected) + QStringLiteral(" 张");
     if (m_library.onlyRated() && !m_library.scanError())
         text += QStringLiteral(" · 仅已评分");
+    else if (m_library.ratingFilter().isActive() && !m_library.scanError())
+        text += QStringLiteral(" · 筛选：") + Strings::Footer::ratingFilter(m_library.ratingFilter());
     if (!m_library.searchQuery().isEmpty() && !m_library.scanError())
         text += QStringLiteral(" · 搜索「") + m_library.searchQuery() + QStringLiteral("」");
     return text + shortcutHint;
@@ -245,6 +247,9 @@ QString MainWindowController::emptyStateText() const
             return QStringLiteral("没有匹配 .") + *m_library.activeFilter() + QStringLiteral(" 筛选的图片");
         if (m_library.onlyRated())
             return QStringLiteral("没有已评分的图片（在网格中按 1–5 打分）");
+        if (m_library.ratingFilter().isActive())
+            return QStringLiteral("没有符合筛选（") + Strings::Footer::ratingFilter(m_library.ratingFilter())
+                + QStringLiteral("）的图片");
         return noImages;
     }
     if (!m_library.currentDirectory())

@@ -1,5 +1,6 @@
 #include "PreviewController.h"
 
+#include "CommandActions.h"
 #include "GridController.h"
 #include "RatingsController.h"
 #include "grid/GridCollectionView.h"
@@ -22,12 +23,14 @@ PreviewController::PreviewController(BrowsingContext& context, RatingsController
     connect(&grid, &GridController::previewRequested, this, &PreviewController::toggle);
     connect(&context, &BrowsingContext::ratingsChanged, this, &PreviewController::showRatings);
     QPointer<PreviewController> self(this);
-    m_model->onRatingKey = [self](int rating) {
-        if (!self)
-            return;
-        if (const std::optional<QString> url = self->m_model->currentItem())
-            self->m_ratings.apply(rating, {*url});
+    m_model->onMarkKey = [self](const KeyMap::Action& key) {
+        if (self)
+            self->mark(key);
     };
+    connect(m_model, &PreviewModel::currentItemChanged, this, [this](const QString& url) {
+        if (m_gridFollows)
+            m_grid.select(url);
+    });
     m_model->ratingOf = [self](const QString& url) { return self ? self->m_ratings.ratingStore().rating(url) : 0; };
     m_model->placeholderFor = [self](const QString& url, std::function<void(const QImage&)> done) {
         if (self)
@@ -52,17 +55,21 @@ void PreviewController::toggle(std::optional<GridIndexPath> clicked)
         return;
     }
     const QList<ImageItem> selected = m_context.selectedItems();
-    const QList<ImageItem>& shown = selected.isEmpty() ? m_context.visibleItems() : selected;
-    qsizetype start = 0;
+    // Two or more selected: those only. Else everything shown, from the one selected.
+    m_gridFollows = selected.size() <= 1;
+    const QList<ImageItem>& shown = m_gridFollows ? m_context.visibleItems() : selected;
+    std::optional<QString> from = m_gridFollows ? m_context.currentItem() : std::nullopt;
     if (clicked) {
         const std::optional<qsizetype> flat = m_context.sections().flatIndex(*clicked);
-        if (flat && *flat < m_context.visibleItems().size()) {
-            const QString& url = m_context.visibleItems()[*flat].url;
-            const auto found =
-                std::find_if(shown.begin(), shown.end(), [&url](const ImageItem& item) { return item.url == url; });
-            if (found != shown.end())
-                start = found - shown.begin();
-        }
+        if (flat && *flat < m_context.visibleItems().size())
+            from = m_context.visibleItems()[*flat].url;
+    }
+    qsizetype start = 0;
+    if (from) {
+        const auto found =
+            std::find_if(shown.begin(), shown.end(), [&from](const ImageItem& item) { return item.url == *from; });
+        if (found != shown.end())
+            start = found - shown.begin();
     }
     QList<QString> urls;
     urls.reserve(shown.size());
@@ -83,6 +90,16 @@ void PreviewController::showRatings(const QList<QString>& urls)
     const std::optional<QString> shown = m_model->currentItem();
     if (shown && urls.contains(*shown))
         m_model->panel().refreshCurrentPreviewItem();
+}
+
+void PreviewController::mark(const KeyMap::Action& key)
+{
+    const std::optional<QString> url = m_model->currentItem();
+    if (!url)
+        return;
+    m_ratings.applyKey(key, {*url});
+    if (m_actions && m_actions->autoAdvance->isChecked())
+        m_model->showNext();
 }
 
 void PreviewController::placeholder(const QString& url, std::function<void(const QImage&)> done)

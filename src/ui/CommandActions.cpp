@@ -14,3 +14,10 @@ QAction* CommandActions::make(const QString& title, const QKeySequence& shortcut
     action->setCheckable(checkable);
     return action;
 }
+
+QAction* CommandActions::marking(const QString& title, Qt::Key key)
+{
+    QAction* action = make(title, key == Qt::Key_unknown ? QKeySequence() : QKeySequence(key));
+    action->setShortcutContext(Qt::WidgetShortcut);
+    return action;
+}

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ratings/ColourLabel.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QObject>
+
+#include <array>
 
 // Every command of the main window as one QAction, made once. The menu bar,
 // the toolbar, the grid's keys and the shortcuts all trigger these; the owner
@@ -46,9 +50,43 @@ public:
     QAction* const sidebar = make(QStringLiteral("显示侧边栏"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), true);
     QAction* const compare = make(QStringLiteral("并排对比"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 
+    // 照片: marking the selection. The keys are the grid's, the preview's and
+    // compare's own (by their position on the keyboard); the menu shows them.
+    // rate[n]: n stars, rate[0] clears.
+    const std::array<QAction*, 6> rate = {
+        marking(QStringLiteral("清除星级"), Qt::Key_0), marking(QStringLiteral("1 星"), Qt::Key_1),
+        marking(QStringLiteral("2 星"), Qt::Key_2),    marking(QStringLiteral("3 星"), Qt::Key_3),
+        marking(QStringLiteral("4 星"), Qt::Key_4),    marking(QStringLiteral("5 星"), Qt::Key_5)};
+    QAction* const reject = marking(QStringLiteral("拒绝"), Qt::Key_X);
+    // label[n]: the label of stored value n; label[0] takes the label off.
+    const std::array<QAction*, 6> label = {
+        marking(QStringLiteral("无标签")),           marking(QStringLiteral("红色"), Qt::Key_6),
+        marking(QStringLiteral("黄色"), Qt::Key_7), marking(QStringLiteral("绿色"), Qt::Key_8),
+        marking(QStringLiteral("蓝色"), Qt::Key_9), marking(QStringLiteral("紫色"))};
+    QAction* const deleteRejected = make(QStringLiteral("删除已拒绝的照片…"));
+    QAction* const autoAdvance = make(QStringLiteral("评分后自动前进"), {}, true);
+
+    // 显示 ▸ 筛选: what the rating and label filter lets through; all checkable.
+    // minimumStars[n - 1]: at least n stars.
+    const std::array<QAction*, 5> minimumStars = {
+        make(QStringLiteral("≥ 1★"), {}, true), make(QStringLiteral("≥ 2★"), {}, true),
+        make(QStringLiteral("≥ 3★"), {}, true), make(QStringLiteral("≥ 4★"), {}, true),
+        make(QStringLiteral("≥ 5★"), {}, true)};
+    QAction* const unratedOnly = make(QStringLiteral("仅未评分"), {}, true);
+    QAction* const rejectedOnly = make(QStringLiteral("仅已拒绝"), {}, true);
+    QAction* const hideRejected = make(QStringLiteral("隐藏已拒绝"), {}, true);
+    // labelFilter[n]: images with the label of stored value n; [0] those without.
+    const std::array<QAction*, 6> labelFilter = {
+        make(QStringLiteral("无标签"), {}, true), make(QStringLiteral("红色"), {}, true),
+        make(QStringLiteral("黄色"), {}, true),   make(QStringLiteral("绿色"), {}, true),
+        make(QStringLiteral("蓝色"), {}, true),   make(QStringLiteral("紫色"), {}, true)};
+
     QAction* const minimize = make(QStringLiteral("最小化"), QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* const close = make(QStringLiteral("关闭"), QKeySequence(Qt::CTRL | Qt::Key_W));
 
 private:
     QAction* make(const QString& title, const QKeySequence& shortcut = {}, bool checkable = false);
+    // A marking command: its key shows in the menu but is not a window
+    // shortcut, so the views' own key handling keeps it.
+    QAction* marking(const QString& title, Qt::Key key = Qt::Key_unknown);
 };

@@ -9,23 +9,28 @@
 namespace KeyMap {
 namespace {
 
-// A rating key by its position (the X keycode of the digit-row key) and, where
-// positions are unknown, by the digit or the symbol Shift gives it on a US layout.
-struct RatingKey {
+// A digit-row key by its position (the X keycode: 10 is the key labelled 1 on
+// a US keyboard, 19 the 0) and, where positions are unknown, by the digit or
+// the symbol Shift gives it on a US layout.
+struct DigitKey {
     quint32 scanCode;
     Qt::Key digit;
     Qt::Key shifted;
-    int rating;
+    Action action;
 };
 
-constexpr RatingKey ratingKeys[] = {
-    {10, Qt::Key_1, Qt::Key_Exclam, 1},     {11, Qt::Key_2, Qt::Key_At, 2},
-    {12, Qt::Key_3, Qt::Key_NumberSign, 3}, {13, Qt::Key_4, Qt::Key_Dollar, 4},
-    {14, Qt::Key_5, Qt::Key_Percent, 5},    {19, Qt::Key_0, Qt::Key_ParenRight, 0},
+constexpr DigitKey digitKeys[] = {
+    {10, Qt::Key_1, Qt::Key_Exclam, {Command::rate, 1}},
+    {11, Qt::Key_2, Qt::Key_At, {Command::rate, 2}},
+    {12, Qt::Key_3, Qt::Key_NumberSign, {Command::rate, 3}},
+    {13, Qt::Key_4, Qt::Key_Dollar, {Command::rate, 4}},
+    {14, Qt::Key_5, Qt::Key_Percent, {Command::rate, 5}},
+    {15, Qt::Key_6, Qt::Key_AsciiCircum, {Command::label, 0, false, ColourLabel::red}},
+    {16, Qt::Key_7, Qt::Key_Ampersand, {Command::label, 0, false, ColourLabel::yellow}},
+    {17, Qt::Key_8, Qt::Key_Asterisk, {Command::label, 0, false, ColourLabel::green}},
+    {18, Qt::Key_9, Qt::Key_ParenLeft, {Command::label, 0, false, ColourLabel::blue}},
+    {19, Qt::Key_0, Qt::Key_ParenRight, {Command::rate, 0}},
 };
-
-// X keycodes of the digit row: 10 is the key labelled 1 on a US keyboard, 19 the 0.
-bool isDigitRowScanCode(quint32 scanCode) { return scanCode >= 10 && scanCode <= 19; }
 
 struct Binding {
     Qt::Key key;
@@ -50,6 +55,7 @@ constexpr Binding bindings[] = {
     {Qt::Key_Enter, Command::toggleFullScreen},
     {Qt::Key_F, Command::toggleFullScreen, true},
     {Qt::Key_Z, Command::toggleZoom, true},
+    {Qt::Key_X, Command::reject, true},
     {Qt::Key_Escape, Command::close},
 };
 
@@ -62,14 +68,11 @@ Action action(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode, 
     const bool commandHeld = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!modifiers.testFlag(Qt::KeypadModifier) && !commandHeld) {
         const bool byPosition = positionalScanCodes && nativeScanCode != 0;
-        const auto rating = std::find_if(std::begin(ratingKeys), std::end(ratingKeys), [&](const RatingKey& entry) {
+        const auto digit = std::find_if(std::begin(digitKeys), std::end(digitKeys), [&](const DigitKey& entry) {
             return byPosition ? entry.scanCode == nativeScanCode : entry.digit == key || entry.shifted == key;
         });
-        if (rating != std::end(ratingKeys))
-            return {Command::rate, rating->rating};
-        // 6–9 and whatever symbol a layout puts there do nothing.
-        if (byPosition && isDigitRowScanCode(nativeScanCode))
-            return {};
+        if (digit != std::end(digitKeys))
+            return digit->action;
     }
     const auto binding = std::find_if(std::begin(bindings), std::end(bindings),
                                       [key](const Binding& entry) { return entry.key == key; });

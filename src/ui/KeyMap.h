@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ratings/ColourLabel.h"
+
 #include <Qt>
 
 #include <functional>
@@ -11,8 +13,9 @@ class QKeyEvent;
 // view acts on the commands it has and leaves the others to the standard key
 // handling.
 //
-// Ratings go by the physical key, so Shift+1 rates 1 and any layout's key in
-// the 1 position rates 1; the numeric keypad never rates. Digits and letters
+// Ratings and labels go by the physical key, so Shift+1 rates 1 and any
+// layout's key in the 1 position rates 1; the numeric keypad never rates.
+// 0 clears, 1–5 rate, 6–9 label red, yellow, green, blue; X rejects. Digits and letters
 // act only without Ctrl, Alt and Meta, whose chords belong to the menus; the
 // other keys act whatever is held, and Shift extends a selection.
 namespace KeyMap {
@@ -20,6 +23,8 @@ namespace KeyMap {
 enum class Command {
     none,
     rate, // `rating` 1–5, or 0 to clear
+    reject,
+    label, // `label`
     togglePreview,
     remove,
     // Movement; `extending` with Shift.
@@ -40,12 +45,16 @@ struct Action {
     Command command = Command::none;
     int rating = 0;
     bool extending = false;
+    ColourLabel label = ColourLabel::none;
 
     friend bool operator==(const Action&, const Action&) = default;
 };
 
-// What a view calls for a rating key: rate the image or images it acts on.
-using RatingKeyHandler = std::function<void(int rating)>;
+// Whether the command marks images: a rating, a reject or a label.
+inline bool isMark(Command command) { return command == Command::rate || command == Command::reject || command == Command::label; }
+
+// What a view calls for a marking key: mark the image or images it acts on.
+using MarkKeyHandler = std::function<void(const Action& mark)>;
 
 // `positionalScanCodes` says whether `nativeScanCode` is an X keycode (xcb, Wayland);
 // elsewhere the digit keys and their shifted US symbols stand in for positions.

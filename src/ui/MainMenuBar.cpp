@@ -38,6 +38,13 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
     sort->addActions({actions.sortByName, actions.sortByDate, actions.sortByCaptureDate});
     view->addAction(actions.recursiveScan);
     view->addAction(actions.onlyRated);
+    QMenu* filter = view->addMenu(QStringLiteral("筛选"));
+    filter->addActions({actions.minimumStars.begin(), actions.minimumStars.end()});
+    filter->addSeparator();
+    filter->addActions({actions.unratedOnly, actions.rejectedOnly, actions.hideRejected});
+    filter->addSeparator();
+    filter->addActions({actions.labelFilter.begin() + 1, actions.labelFilter.end()});
+    filter->addAction(actions.labelFilter[0]);
     view->addSeparator();
     view->addAction(actions.zoomIn);
     view->addAction(actions.zoomOut);
@@ -45,6 +52,19 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
     view->addAction(actions.inspector);
     view->addAction(actions.sidebar);
     view->addAction(actions.compare);
+
+    QMenu* photo = addMenu(QStringLiteral("照片"));
+    QMenu* rating = photo->addMenu(QStringLiteral("评分"));
+    rating->addActions({actions.rate.begin() + 1, actions.rate.end()});
+    rating->addAction(actions.rate[0]);
+    photo->addAction(actions.reject);
+    QMenu* label = photo->addMenu(QStringLiteral("标签"));
+    label->addActions({actions.label.begin() + 1, actions.label.end()});
+    label->addAction(actions.label[0]);
+    photo->addSeparator();
+    photo->addAction(actions.deleteRejected);
+    photo->addSeparator();
+    photo->addAction(actions.autoAdvance);
 
     QMenu* window = addMenu(QStringLiteral("窗口"));
     window->addAction(actions.minimize);

@@ -14,6 +14,29 @@ QString Footer::filtered(qsizetype total, const QString& ext, qsizetype shown)
         + QString::number(shown) + QStringLiteral(" 张");
 }
 
+QString Footer::ratingFilter(const RatingFilter& filter)
+{
+    QStringList parts;
+    if (filter.minimumStars() > 0)
+        parts.append(QStringLiteral("≥ ") + QString::number(filter.minimumStars()) + QStringLiteral("★"));
+    if (filter.unratedOnly())
+        parts.append(QStringLiteral("仅未评分"));
+    if (filter.rejectedOnly())
+        parts.append(QStringLiteral("仅已拒绝"));
+    if (filter.hidesRejected())
+        parts.append(QStringLiteral("隐藏已拒绝"));
+    QStringList labels;
+    for (int value = 1; value <= int(ColourLabel::purple); ++value) {
+        if (filter.isLabelChecked(ColourLabel(value)))
+            labels.append(ColourLabels::displayName(ColourLabel(value)));
+    }
+    if (filter.isLabelChecked(ColourLabel::none))
+        labels.append(QStringLiteral("无标签"));
+    if (!labels.isEmpty())
+        parts.append(labels.join(QLatin1Char('/')));
+    return parts.join(QStringLiteral("、"));
+}
+
 QString Thumbnails::cleanupInfo(qsizetype deleted, qint64 freedBytes, qsizetype remaining, qint64 remainingBytes)
 {
     return QStringLiteral("删除 ") + QString::number(deleted) + QStringLiteral(" 个文件，释放 ")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/RatingFilter.h"
+
 #include "fileops/Trash.h"
 
 #include <QList>
@@ -11,6 +13,8 @@ namespace Strings {
 
 namespace Footer {
 QString filtered(qsizetype total, const QString& ext, qsizetype shown);
+// What an active rating and label filter lets through: "≥ 3★、隐藏已拒绝、红色/绿色".
+QString ratingFilter(const RatingFilter& filter);
 }
 
 namespace Thumbnails {

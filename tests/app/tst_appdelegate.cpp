@@ -28,7 +28,7 @@ using WindowSupport::visible;
 
 namespace {
 
-const QString hint = QStringLiteral("    Ctrl+E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · Ctrl+I 文件信息 · Ctrl+C 拷贝 · 拖动框选 · 方向键选择");
+const QString hint = QStringLiteral("    Ctrl+E 导出 · 空格预览 · ⌫ 移到废纸篓 · 1-5 评分 · X 拒绝 · 6-9 标签 · Ctrl+I 文件信息 · Ctrl+C 拷贝 · 拖动框选 · 方向键选择");
 
 // A long job the quit guard waits for.
 class TestJob : public LongJob {

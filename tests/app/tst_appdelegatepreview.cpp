@@ -211,7 +211,7 @@ private slots:
         QTest::newRow("0 clears") << int(Qt::Key_0) << int(Qt::NoModifier) << 0;
         QTest::newRow("keypad 4 does not rate") << int(Qt::Key_4) << int(Qt::KeypadModifier) << 2;
         QTest::newRow("a letter does not rate") << int(Qt::Key_A) << int(Qt::NoModifier) << 2;
-        QTest::newRow("6 does not rate") << int(Qt::Key_6) << int(Qt::NoModifier) << 2;
+        QTest::newRow("6 labels and keeps the rating") << int(Qt::Key_6) << int(Qt::NoModifier) << 2;
     }
 
     void ratingKeysRateTheImageOnShow()
@@ -230,9 +230,9 @@ private slots:
         key(&panel, Qt::Key(pressed), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(delegate.ratingStore().rating(shown), rating);
         QCOMPARE(panel.caption()->ratingText(), QString(rating, QChar(0x2605)) + QString(5 - rating, QChar(0x2606)));
-        // Still open, still on the same image.
+        // Still open, still on the same image, among all shown.
         QVERIFY(shownPanel(delegate));
-        QCOMPARE(caption(panel), QStringLiteral("p3.jpg 1 / 1"));
+        QCOMPARE(caption(panel), QStringLiteral("p3.jpg 4 / 6"));
         for (int flat = 0; flat < 6; ++flat) {
             if (flat != 3)
                 QCOMPARE(delegate.ratingStore().rating(urlOf(delegate, flat)), 0);

@@ -27,7 +27,10 @@ private slots:
         QTest::newRow("AZERTY & in the 1 position") << int(Qt::Key_Ampersand) << none << 10u << true << Action{Command::rate, 1};
         QTest::newRow("5 by position") << int(Qt::Key_5) << none << 14u << true << Action{Command::rate, 5};
         QTest::newRow("0 by position") << int(Qt::Key_0) << none << 19u << true << Action{Command::rate, 0};
-        QTest::newRow("6 does not rate") << int(Qt::Key_6) << none << 15u << true << Action{};
+        QTest::newRow("6 by position labels red") << int(Qt::Key_6) << none << 15u << true
+                                                  << Action{Command::label, 0, false, ColourLabel::red};
+        QTest::newRow("AZERTY ( in the 9 position labels blue") << int(Qt::Key_ParenLeft) << none << 18u << true
+                                                                << Action{Command::label, 0, false, ColourLabel::blue};
         QTest::newRow("a layout's 1 elsewhere does not rate") << int(Qt::Key_1) << none << 24u << true << Action{};
         QTest::newRow("keypad 1 by position") << int(Qt::Key_1) << keypad << 87u << true << Action{};
         QTest::newRow("Shift+1 by symbol") << int(Qt::Key_Exclam) << shift << 0u << false << Action{Command::rate, 1};
@@ -35,7 +38,13 @@ private slots:
         QTest::newRow("Shift+0 by symbol") << int(Qt::Key_ParenRight) << shift << 0u << false << Action{Command::rate, 0};
         QTest::newRow("3 by key") << int(Qt::Key_3) << none << 0u << false << Action{Command::rate, 3};
         QTest::newRow("keypad 3 by key") << int(Qt::Key_3) << keypad << 0u << false << Action{};
-        QTest::newRow("9 by key") << int(Qt::Key_9) << none << 0u << false << Action{};
+        QTest::newRow("9 by key") << int(Qt::Key_9) << none << 0u << false << Action{Command::label, 0, false, ColourLabel::blue};
+        QTest::newRow("Shift+7 by symbol") << int(Qt::Key_Ampersand) << shift << 0u << false
+                                           << Action{Command::label, 0, false, ColourLabel::yellow};
+        QTest::newRow("keypad 8 does not label") << int(Qt::Key_8) << keypad << 0u << false << Action{};
+        QTest::newRow("X rejects") << int(Qt::Key_X) << none << 53u << true << Action{Command::reject};
+        QTest::newRow("Shift+X rejects") << int(Qt::Key_X) << shift << 0u << false << Action{Command::reject};
+        QTest::newRow("Ctrl+X does not") << int(Qt::Key_X) << int(Qt::ControlModifier) << 53u << true << Action{};
         QTest::newRow("no scan code falls back to the key") << int(Qt::Key_2) << none << 0u << true << Action{Command::rate, 2};
         QTest::newRow("space") << int(Qt::Key_Space) << none << 65u << true << Action{Command::togglePreview};
         QTest::newRow("delete") << int(Qt::Key_Delete) << none << 0u << false << Action{Command::remove};

@@ -38,16 +38,11 @@ QList<ImageItem> BrowsingContext::selectedItems() const
     QList<ImageItem> items;
     if (m_selection.isEmpty())
         return items;
-    if (m_positions.isEmpty()) {
-        m_positions.reserve(m_visibleItems.size());
-        for (qsizetype i = 0; i < m_visibleItems.size(); ++i)
-            m_positions.insert(m_visibleItems[i].url, i);
-    }
     QList<qsizetype> positions;
     positions.reserve(m_selection.size());
     for (const QString& url : m_selection) {
-        if (const auto found = m_positions.constFind(url); found != m_positions.cend())
-            positions.append(*found);
+        if (const std::optional<qsizetype> position = positionOf(url))
+            positions.append(*position);
     }
     std::sort(positions.begin(), positions.end());
     items.reserve(positions.size());
@@ -62,4 +57,21 @@ QList<QString> BrowsingContext::selectedURLs() const
     for (const ImageItem& item : selectedItems())
         urls.append(item.url);
     return urls;
+}
+
+const QHash<QString, qsizetype>& BrowsingContext::positions() const
+{
+    if (m_positions.isEmpty()) {
+        m_positions.reserve(m_visibleItems.size());
+        for (qsizetype i = 0; i < m_visibleItems.size(); ++i)
+            m_positions.insert(m_visibleItems[i].url, i);
+    }
+    return m_positions;
+}
+
+std::optional<qsizetype> BrowsingContext::positionOf(const QString& url) const
+{
+    const QHash<QString, qsizetype>& all = positions();
+    const auto found = all.constFind(url);
+    return found == all.cend() ? std::nullopt : std::optional(*found);
 }

@@ -39,6 +39,8 @@ public:
     // The item the keys act on: the last one selected, or none.
     const std::optional<QString>& currentItem() const { return m_currentItem; }
     void setSelection(QSet<QString> urls, std::optional<QString> current);
+    // Where `url` stands among the visible items; none when it is not shown.
+    std::optional<qsizetype> positionOf(const QString& url) const;
     // The selected items in grid order.
     QList<ImageItem> selectedItems() const;
     QList<QString> selectedURLs() const;
@@ -59,6 +61,7 @@ private:
     // Where each visible URL stands, made when first asked after a change, so
     // the selection's order costs its own size, not the folder's.
     mutable QHash<QString, qsizetype> m_positions;
+    const QHash<QString, qsizetype>& positions() const;
     QSet<QString> m_selection;
     std::optional<QString> m_currentItem;
 };

@@ -14,6 +14,8 @@ const QString sortAscendingKey = QStringLiteral("sortAscending");
 const QString activeFilterKey = QStringLiteral("activeFilter");
 const QString recursiveScanKey = QStringLiteral("recursiveScan");
 const QString onlyRatedKey = QStringLiteral("onlyRated");
+const QString ratingFilterKey = QStringLiteral("ratingFilter");
+const QString autoAdvanceKey = QStringLiteral("autoAdvance");
 const QString sidebarVisibleKey = QStringLiteral("sidebarVisible");
 const QString thumbBucketKey = QStringLiteral("thumbBucket");
 const QString lastUpdateCheckKey = QStringLiteral("lastUpdateCheck");
@@ -63,6 +65,26 @@ void Settings::setRecursiveScan(bool recursive) { m_settings.setValue(recursiveS
 bool Settings::onlyRated() const { return boolean(onlyRatedKey).value_or(false); }
 
 void Settings::setOnlyRated(bool onlyRated) { m_settings.setValue(onlyRatedKey, onlyRated); }
+
+RatingFilter Settings::ratingFilter() const
+{
+    if (const std::optional<QString> stored = text(ratingFilterKey))
+        return RatingFilter::decoded(*stored);
+    RatingFilter filter;
+    if (onlyRated())
+        filter.setMinimumStars(1);
+    return filter;
+}
+
+void Settings::setRatingFilter(const RatingFilter& filter)
+{
+    m_settings.setValue(ratingFilterKey, filter.encoded());
+    m_settings.remove(onlyRatedKey);
+}
+
+bool Settings::autoAdvance() const { return boolean(autoAdvanceKey).value_or(false); }
+
+void Settings::setAutoAdvance(bool advance) { m_settings.setValue(autoAdvanceKey, advance); }
 
 bool Settings::sidebarVisible() const { return boolean(sidebarVisibleKey).value_or(true); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/RatingFilter.h"
 #include "library/SortKey.h"
 
 #include <QByteArray>
@@ -29,8 +30,15 @@ public:
     void setActiveFilter(const std::optional<QString>& extension);
     bool recursiveScan() const; // false when absent
     void setRecursiveScan(bool recursive);
+    // The former switch for images of one star or more, as older settings hold it.
     bool onlyRated() const; // false when absent
     void setOnlyRated(bool onlyRated);
+    // The rating and label filter; where it was never set, the former
+    // only-rated switch as a minimum of one star. Setting it retires the switch.
+    RatingFilter ratingFilter() const;
+    void setRatingFilter(const RatingFilter& filter);
+    bool autoAdvance() const; // false when absent
+    void setAutoAdvance(bool advance);
     bool sidebarVisible() const; // true when absent
     void setSidebarVisible(bool visible);
     // The thumbnail size step, 0 (absent) to largestThumbBucket; both ways clamped.

@@ -248,11 +248,13 @@ bool CompareController::handleKey(QKeyEvent* event)
         toggleActualPixels();
         return true;
     case KeyMap::Command::rate:
+    case KeyMap::Command::reject:
+    case KeyMap::Command::label:
         if (!focusedURL())
             return false;
-        if (onRatingKey)
-            onRatingKey(action.rating);
-        refreshLabels();
+        // The captions follow the owner's word that the marks changed.
+        if (onMarkKey)
+            onMarkKey(action);
         return true;
     default:
         return false;

@@ -35,7 +35,7 @@ public:
     ~CompareController() override;
 
     // A rating key pressed: rate focusedURL().
-    KeyMap::RatingKeyHandler onRatingKey;
+    KeyMap::MarkKeyHandler onMarkKey;
     std::function<int(const QString& url)> ratingProvider;
     // The panel was shown or hidden (Escape, its close button, the command).
     std::function<void()> onVisibilityChanged;

@@ -319,8 +319,10 @@ void GridCollectionView::keyPressEvent(QKeyEvent* event)
         QAbstractScrollArea::keyPressEvent(event);
         return;
     case KeyMap::Command::rate:
-        if (onRatingKey)
-            onRatingKey(action.rating);
+    case KeyMap::Command::reject:
+    case KeyMap::Command::label:
+        if (onMarkKey)
+            onMarkKey(action);
         break;
     case KeyMap::Command::togglePreview:
         if (onSpacePressed)

@@ -37,7 +37,7 @@ public:
     std::function<void()> onDeletePressed;
     std::function<void(int step, bool extending)> onArrowMoved; // arrows and Page Up / Page Down
     std::function<void(bool toLast, bool extending)> onMovedToEnd; // Home / End
-    KeyMap::RatingKeyHandler onRatingKey; // rates the selection
+    KeyMap::MarkKeyHandler onMarkKey; // marks the selection
 
     // Not owned; must outlive the view or be reset before it goes.
     void setDataSource(GridDataSource* dataSource);

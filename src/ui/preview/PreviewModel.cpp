@@ -70,10 +70,16 @@ bool PreviewModel::handle(const KeyMap::Action& action)
         closePanel();
         return true;
     }
-    if (action.command != KeyMap::Command::rate || !currentItem())
+    if (!KeyMap::isMark(action.command) || !currentItem())
         return false;
-    // The caption follows the ratings as the owner's context tells of them.
-    if (onRatingKey)
-        onRatingKey(action.rating);
+    // The caption follows the marks as the owner's context tells of them.
+    if (onMarkKey)
+        onMarkKey(action);
     return true;
+}
+
+void PreviewModel::showNext()
+{
+    if (m_panel && m_panel->currentPreviewItemIndex() + 1 < numberOfPreviewItems())
+        m_panel->setCurrentPreviewItemIndex(m_panel->currentPreviewItemIndex() + 1);
 }

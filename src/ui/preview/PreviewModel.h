@@ -26,8 +26,8 @@ public:
     QList<QString> urls;
     // Where the panel opens: the start that present() was given.
     qsizetype primedIndex = 0;
-    // A rating key pressed over the image on show, currentItem().
-    KeyMap::RatingKeyHandler onRatingKey;
+    // A rating, reject or label key pressed over the image on show, currentItem().
+    KeyMap::MarkKeyHandler onMarkKey;
 
     // What the panel asks the owner: an image's rating, and a quick stand-in
     // (a cached thumbnail) while the sharp image decodes. `done` may run at
@@ -54,6 +54,12 @@ public:
     PreviewPanel* existingPanel() const { return m_panel.get(); }
     bool isPanelVisible() const;
     void closePanel();
+    // Pages on to the next image; at the last it stays.
+    void showNext();
+
+signals:
+    // The panel shows another image (opening, paging).
+    void currentItemChanged(const QString& url);
 
 private:
     std::unique_ptr<PreviewPanel> m_panel;

@@ -75,6 +75,7 @@ void PreviewPanel::setCurrentPreviewItemIndex(qsizetype index)
     const QString url = *m_dataSource->previewItemAt(m_index);
     const quint64 token = ++m_showToken;
     refreshCurrentPreviewItem();
+    emit m_dataSource->currentItemChanged(url);
     m_imageView->clear();
     m_sharp = false;
     updateTarget();

@@ -29,10 +29,12 @@ class CompareControllerTest : public QObject {
         Compare()
         {
             controller.ratingProvider = [this](const QString& url) { return ratings.value(url); };
-            controller.onRatingKey = [this](int rating) {
+            // As the owner does: the store takes the rating, and the captions hear of it.
+            controller.onMarkKey = [this](const KeyMap::Action& mark) {
                 const QString url = controller.focusedURL().value();
-                rated.append({rating, url});
-                ratings.insert(url, rating);
+                rated.append({mark.rating, url});
+                ratings.insert(url, mark.rating);
+                controller.refreshLabels();
             };
         }
         ~Compare() { queue.waitForDone(); }
@@ -186,7 +188,7 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::newRow("keypad 3") << int(Qt::Key_3) << int(Qt::KeypadModifier);
         QTest::newRow("ctrl 3") << int(Qt::Key_3) << int(Qt::ControlModifier);
-        QTest::newRow("6") << int(Qt::Key_6) << 0;
+        QTest::newRow("keypad 6") << int(Qt::Key_6) << int(Qt::KeypadModifier);
         QTest::newRow("a letter") << int(Qt::Key_A) << 0;
     }
 

@@ -33,17 +33,24 @@ class GridCollectionViewTest : public QObject {
     };
 
 private slots:
-    void numberKeysRateAndKeypadDigitsDoNot()
+    void digitKeysAndXMarkAndKeypadDigitsDoNot()
     {
+        using KeyMap::Command;
         Fixture f;
-        QList<int> ratings;
-        f.view.onRatingKey = [&](int rating) { ratings.append(rating); };
+        QList<KeyMap::Action> marks;
+        f.view.onMarkKey = [&](const KeyMap::Action& mark) { marks.append(mark); };
         QTest::keyClick(&f.view, Qt::Key_Exclam, Qt::ShiftModifier);
         QTest::keyClick(&f.view, Qt::Key_3);
         QTest::keyClick(&f.view, Qt::Key_0);
         QTest::keyClick(&f.view, Qt::Key_4, Qt::KeypadModifier);
         QTest::keyClick(&f.view, Qt::Key_7);
-        QCOMPARE(ratings, QList<int>({1, 3, 0}));
+        QTest::keyClick(&f.view, Qt::Key_X);
+        QTest::keyClick(&f.view, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(marks, (QList<KeyMap::Action>{{Command::rate, 1},
+                                               {Command::rate, 3},
+                                               {Command::rate, 0},
+                                               {Command::label, 0, false, ColourLabel::yellow},
+                                               {Command::reject}}));
     }
 
     void arrowsMoveByItemsPerRow()
