@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -56,6 +58,30 @@ inline void chooseCommand(QWidget* window, const QString& text)
         }
     }
     QFAIL(qPrintable(QStringLiteral("no command ") + text));
+}
+
+// The item at `path` of the menu bar ({"编辑", "撤销"}), or none.
+inline QAction* menuItem(QMenuBar* bar, const QStringList& path)
+{
+    QList<QAction*> actions = bar->actions();
+    QAction* found = nullptr;
+    for (const QString& title : path) {
+        const auto it = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == title; });
+        if (it == actions.end())
+            return nullptr;
+        found = *it;
+        actions = found->menu() ? found->menu()->actions() : QList<QAction*>();
+    }
+    return found;
+}
+
+// Chooses the menu item at `path`, as a user does.
+inline void chooseMenuItem(QMenuBar* bar, const QStringList& path)
+{
+    QAction* item = menuItem(bar, path);
+    QVERIFY2(item, qPrintable(path.join(QStringLiteral(" ▸ ")) + QStringLiteral(" is missing")));
+    QVERIFY2(item->isEnabled(), qPrintable(path.join(QStringLiteral(" ▸ ")) + QStringLiteral(" is disabled")));
+    item->trigger();
 }
 
 // Types `text` into the toolbar's search field, key by key, the field's

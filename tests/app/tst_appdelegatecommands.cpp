@@ -66,16 +66,7 @@ class AppDelegateCommandsTest : public QObject {
 
     static QAction* menuItem(AppDelegate& delegate, const QStringList& path)
     {
-        QList<QAction*> actions = delegate.menuBar()->actions();
-        QAction* found = nullptr;
-        for (const QString& title : path) {
-            const auto it = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == title; });
-            if (it == actions.end())
-                return nullptr;
-            found = *it;
-            actions = found->menu() ? found->menu()->actions() : QList<QAction*>();
-        }
-        return found;
+        return WindowSupport::menuItem(delegate.menuBar(), path);
     }
 
     static void press(AppDelegate& delegate, const QKeySequence& keys)

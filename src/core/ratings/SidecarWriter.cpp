@@ -253,6 +253,11 @@ SidecarWriter::Outcome SidecarWriter::writeBatch(const QList<Entry>& entries)
     const auto failed = [&](const Planned& plan) {
         outcome.failed += plan.changes;
         const QString folder = FilePath::folderOf(plan.location);
+        // A folder that is not there (a card taken out, a folder moved away)
+        // refuses nothing: its sidecars wait, untold, for it to come back.
+        struct stat status {};
+        if (::stat(FilePath::toNative(folder).constData(), &status) != 0 && errno == ENOENT)
+            return;
         if (!refusingFolders.contains(folder)) {
             refusingFolders.insert(folder);
             outcome.problems.append({Problem::Kind::unwritableFolder, folder});

@@ -525,6 +525,43 @@ private slots:
                               QStringLiteral("rated.xmp")}));
     }
 
+    // Rated, then the card went before its sidecars were written: nothing is
+    // told at the next start (there is no folder to blame), and the sidecars
+    // are written once the card is back.
+    void sidecarsOfACardTakenOutWaitUntold()
+    {
+        QTemporaryDir root;
+        const QString card = root.filePath(QStringLiteral("card"));
+        const QString away = root.filePath(QStringLiteral("away"));
+        QVERIFY(QDir().mkpath(card));
+        const QString image = card + QStringLiteral("/a.jpg");
+        QVERIFY(TestSupport::writeFile(image));
+        QVERIFY(QDir().rename(card, away)); // taken out before the write
+        QList<SidecarWriter::Problem> told;
+        QMutex toldLock;
+        {
+            RatingStore store(storePath());
+            store.onSidecarProblems = [&](const QList<SidecarWriter::Problem>& problems) {
+                QMutexLocker locker(&toldLock);
+                told += problems;
+            };
+            store.setRating(4, {image});
+            store.waitForWrites();
+        }
+        RatingStore store(storePath());
+        store.onSidecarProblems = [&](const QList<SidecarWriter::Problem>& problems) {
+            QMutexLocker locker(&toldLock);
+            told += problems;
+        };
+        store.waitForWrites();
+        QVERIFY(told.isEmpty());
+        QVERIFY(QDir().rename(away, card)); // back
+        store.retrySidecars();
+        store.waitForWrites();
+        QCOMPARE(readAll(card + QStringLiteral("/a.xmp")), XMPSidecar::templateText(4).toUtf8());
+        QVERIFY(told.isEmpty());
+    }
+
     void refusedSidecarsStayPendingAndAreRetried_data()
     {
         QTest::addColumn<bool>("readOnly");
