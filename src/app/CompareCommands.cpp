@@ -22,7 +22,7 @@ CompareCommands::CompareCommands(BrowsingContext& context, RatingsController& ra
     connect(actions.compare, &QAction::triggered, this, &CompareCommands::toggle);
     m_compare->onMarkKey = [this, &ratings](const KeyMap::Action& key) {
         if (const std::optional<QString> url = m_compare->focusedURL())
-            ratings.applyKey(key, {*url});
+            ratings.applyKey(key, m_context.filesOf(*url));
     };
     m_compare->ratingProvider = [&ratings](const QString& url) { return ratings.ratingStore().rating(url); };
     // The command stays available while the window is up, whatever is selected.

@@ -316,7 +316,8 @@ void GridController::mark(const KeyMap::Action& key)
         if (at && *at + 1 < m_context.visibleItems().size())
             next = m_context.visibleItems()[*at + 1].url;
     }
-    m_ratings.applyKey(key, urls);
+    // A shot is marked as one: all its files.
+    m_ratings.applyKey(key, m_context.selectedFiles());
     if (next)
         select(*next);
 }

@@ -10,11 +10,13 @@
 #include "library/DirectoryScanner.h"
 #include "library/ItemSorter.h"
 #include "library/LibrarySearch.h"
+#include "library/ShotGrouper.h"
 #include "platform/FilePath.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/SystemErrors.h"
 #include "ratings/RatingStore.h"
+#include "ratings/ShotMarks.h"
 
 #include <QPointer>
 #include <QTimeZone>
@@ -53,6 +55,7 @@ LibraryController::LibraryController(BrowsingContext& context, RatingsController
     , m_sortAscending(settings.sortAscending())
     , m_activeFilter(settings.activeFilter())
     , m_recursiveScan(settings.recursiveScan())
+    , m_mergePairs(settings.mergePairs())
     , m_ratingFilter(settings.ratingFilter())
 {
     connect(&m_ratings, &RatingsController::marksSet, this, &LibraryController::refilterForMarks);
@@ -75,6 +78,7 @@ void LibraryController::connectCommands(CommandActions& actions)
     connect(actions.refresh, &QAction::triggered, this, &LibraryController::refresh);
     connect(actions.openParent, &QAction::triggered, this, &LibraryController::openParentFolder);
     connect(actions.recursiveScan, &QAction::triggered, this, &LibraryController::toggleRecursiveScan);
+    connect(actions.mergePairs, &QAction::triggered, this, &LibraryController::toggleMergePairs);
     connect(actions.onlyRated, &QAction::triggered, this, &LibraryController::toggleOnlyRated);
     // Each filter item switches its choice; the filter value keeps the choices consistent.
     const auto filterItem = [this](QAction* action, auto change) {
@@ -107,6 +111,7 @@ void LibraryController::updateCommands()
     m_actions->refresh->setEnabled(m_currentDirectory.has_value());
     m_actions->openParent->setEnabled(parentFolder().has_value());
     m_actions->recursiveScan->setChecked(m_recursiveScan);
+    m_actions->mergePairs->setChecked(m_mergePairs);
     m_actions->onlyRated->setChecked(onlyRated());
     for (int stars = 1; stars <= 5; ++stars)
         m_actions->minimumStars[stars - 1]->setChecked(m_ratingFilter.minimumStars() == stars);
@@ -245,6 +250,14 @@ void LibraryController::toggleRecursiveScan()
     refresh();
 }
 
+void LibraryController::toggleMergePairs()
+{
+    m_mergePairs = !m_mergePairs;
+    m_settings.setMergePairs(m_mergePairs);
+    rebuild(BrowsingContext::Reveal::selection);
+    emit stateChanged();
+}
+
 void LibraryController::noteRecentDirectory(const QString& url)
 {
     QStringList recent = m_settings.recentDirectories();
@@ -261,18 +274,22 @@ QString LibraryController::folderName(const QString& path)
 void LibraryController::rebuild(BrowsingContext::Reveal reveal)
 {
     resolveActiveFilter();
-    QList<ImageItem> visible = ItemSorter::filtered(m_items, m_activeFilter);
+    QList<ImageItem> visible = ItemSorter::filtered(m_mergePairs ? ShotGrouper::group(m_items) : m_items, m_activeFilter);
+    // A shot passes or fails by the marks it shows, not by one of its files'.
     RatingStore& store = m_ratings.ratingStore();
     if (m_ratingFilter.isActive()) {
         visible.removeIf([&](const ImageItem& item) {
-            return !m_ratingFilter.matches(store.rating(item.url), store.label(item.url));
+            const ShotMarks marks = ShotMarks::of(store, item);
+            return !m_ratingFilter.matches(marks.rating, marks.label);
         });
     }
     if (!m_searchQuery.isEmpty()) {
         const LibrarySearch search(m_searchQuery);
-        const LibrarySearch::MarkLookup marks{[&store](const QString& url) { return store.rating(url); },
-                                              [&store](const QString& url) { return store.label(url); }};
-        visible.removeIf([&](const ImageItem& item) { return !search.matches(item, marks); });
+        visible.removeIf([&](const ImageItem& item) {
+            const LibrarySearch::MarkLookup marks{[&](const QString&) { return ShotMarks::of(store, item).rating; },
+                                                  [&](const QString&) { return ShotMarks::of(store, item).label; }};
+            return !search.matches(item, marks);
+        });
     }
     const QDateTime now = clock();
     GridIndexMap sections{DateGrouper::group(visible, sortsByDay(), QTimeZone::systemTimeZone(), now)};

@@ -50,6 +50,8 @@ public:
     std::optional<QString> parentFolder() const;
     void openParentFolder();
     void toggleRecursiveScan();
+    // "合并 RAW+JPEG": shots as one cell, or every file its own.
+    void toggleMergePairs();
     // "仅显示已评分": a minimum of one star, or none.
     void toggleOnlyRated();
     void setRatingFilter(const RatingFilter& filter);
@@ -77,6 +79,7 @@ public:
     bool sortAscending() const { return m_sortAscending; }
     bool sortsByDay() const { return m_sortKey == SortKey::date || m_sortKey == SortKey::captureDate; }
     bool recursiveScan() const { return m_recursiveScan; }
+    bool mergesPairs() const { return m_mergePairs; }
     const RatingFilter& ratingFilter() const { return m_ratingFilter; }
     bool onlyRated() const { return m_ratingFilter.minimumStars() == 1; }
     // A folder load has started and its result is not on screen yet.
@@ -131,6 +134,7 @@ private:
     bool m_sortAscending;
     std::optional<QString> m_activeFilter;
     bool m_recursiveScan;
+    bool m_mergePairs;
     RatingFilter m_ratingFilter;
     QString m_searchQuery;
     QString m_pendingSearch;

@@ -220,6 +220,11 @@ QString MainWindowController::footerText() const
         text = QStringLiteral("无法读取 ") + folder + QStringLiteral("：") + *error;
     } else if (count > 0 && m_library.activeFilter()) {
         text = Strings::Footer::filtered(count, *m_library.activeFilter(), m_context.visibleItems().size());
+    } else if (const qsizetype shots = m_context.visibleItems().size(); count > 0 && shots < count && m_library.mergesPairs()
+               && !m_library.ratingFilter().isActive() && m_library.searchQuery().isEmpty()) {
+        // RAW+JPEG merged: the shots, and the files they hold.
+        text = QStringLiteral("共 ") + QString::number(shots) + QStringLiteral(" 张图片（") + QString::number(count)
+            + QStringLiteral(" 个文件）");
     } else if (count > 0) {
         text = QStringLiteral("共 ") + QString::number(count) + QStringLiteral(" 张图片");
     } else {

@@ -97,7 +97,7 @@ void PreviewController::mark(const KeyMap::Action& key)
     const std::optional<QString> url = m_model->currentItem();
     if (!url)
         return;
-    m_ratings.applyKey(key, {*url});
+    m_ratings.applyKey(key, m_context.filesOf(*url));
     if (m_actions && m_actions->autoAdvance->isChecked())
         m_model->showNext();
 }

@@ -59,15 +59,15 @@ void RatingsController::connectCommands(CommandActions& actions)
 {
     QList<QAction*> marking;
     for (int rating = 0; rating < int(actions.rate.size()); ++rating) {
-        connect(actions.rate[rating], &QAction::triggered, this, [this, rating] { apply(rating, m_context.selectedURLs()); });
+        connect(actions.rate[rating], &QAction::triggered, this, [this, rating] { apply(rating, m_context.selectedFiles()); });
         marking.append(actions.rate[rating]);
     }
-    connect(actions.reject, &QAction::triggered, this, [this] { toggleReject(m_context.selectedURLs()); });
+    connect(actions.reject, &QAction::triggered, this, [this] { toggleReject(m_context.selectedFiles()); });
     marking.append(actions.reject);
     for (int value = 0; value < int(actions.label.size()); ++value) {
         const ColourLabel label = ColourLabel(value);
         // The menu sets the label; its key takes it off again when every image has it.
-        connect(actions.label[value], &QAction::triggered, this, [this, label] { setLabel(label, m_context.selectedURLs()); });
+        connect(actions.label[value], &QAction::triggered, this, [this, label] { setLabel(label, m_context.selectedFiles()); });
         marking.append(actions.label[value]);
     }
     const auto update = [this, marking] {

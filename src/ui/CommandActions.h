@@ -44,6 +44,7 @@ public:
     QAction* const sortByCaptureDate = make(QStringLiteral("按拍摄日期"), QKeySequence(Qt::CTRL | Qt::Key_3), true);
     QAction* const recursiveScan = make(QStringLiteral("包含子文件夹"), {}, true);
     QAction* const onlyRated = make(QStringLiteral("仅显示已评分"), {}, true);
+    QAction* const mergePairs = make(QStringLiteral("合并 RAW+JPEG"), {}, true);
     QAction* const zoomIn = make(QStringLiteral("放大缩略图"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
     QAction* const zoomOut = make(QStringLiteral("缩小缩略图"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
     QAction* const inspector = make(QStringLiteral("显示文件信息"), QKeySequence(Qt::CTRL | Qt::Key_I));

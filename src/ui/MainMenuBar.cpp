@@ -37,6 +37,7 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
     QMenu* sort = view->addMenu(QStringLiteral("排序方式"));
     sort->addActions({actions.sortByName, actions.sortByDate, actions.sortByCaptureDate});
     view->addAction(actions.recursiveScan);
+    view->addAction(actions.mergePairs);
     view->addAction(actions.onlyRated);
     QMenu* filter = view->addMenu(QStringLiteral("筛选"));
     filter->addActions({actions.minimumStars.begin(), actions.minimumStars.end()});

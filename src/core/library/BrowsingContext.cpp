@@ -75,3 +75,17 @@ std::optional<qsizetype> BrowsingContext::positionOf(const QString& url) const
     const auto found = all.constFind(url);
     return found == all.cend() ? std::nullopt : std::optional(*found);
 }
+
+QList<QString> BrowsingContext::selectedFiles() const
+{
+    QList<QString> files;
+    for (const ImageItem& item : selectedItems())
+        files += item.files();
+    return files;
+}
+
+QList<QString> BrowsingContext::filesOf(const QString& url) const
+{
+    const std::optional<qsizetype> position = positionOf(url);
+    return position ? m_visibleItems[*position].files() : QList<QString>{url};
+}

@@ -44,6 +44,10 @@ public:
     // The selected items in grid order.
     QList<ImageItem> selectedItems() const;
     QList<QString> selectedURLs() const;
+    // Every file the selected items stand for (a shot's RAW beside its JPEG).
+    QList<QString> selectedFiles() const;
+    // The files the shown item at `url` stands for; just `url` when it is not shown.
+    QList<QString> filesOf(const QString& url) const;
 
     // The ratings of these images changed; what shows them repaints.
     void noteRatingsChanged(const QList<QString>& urls);

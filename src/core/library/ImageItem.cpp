@@ -28,17 +28,12 @@ ImageItem ImageItem::fromFile(const QString& url, Timestamp modificationDate)
     return ImageItem{url, name.toString(), stem.toString(), modificationDate, std::nullopt, false};
 }
 
-const QSet<QString>& ImageItem::supportedExtensions()
+namespace {
+
+// The camera raw formats.
+const QSet<QString>& rawExtensions()
 {
-    // Function-local static: initialised once, safely, on first use from any thread.
     static const QSet<QString> extensions = {
-        // common raster formats
-        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("png"),
-        QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("tif"),
-        QStringLiteral("tiff"),
-        // HEIF, AVIF, JPEG XL
-        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("jxl"),
-        // camera raw formats
         QStringLiteral("dng"), QStringLiteral("nef"), QStringLiteral("nrw"), QStringLiteral("cr2"),
         QStringLiteral("cr3"), QStringLiteral("arw"), QStringLiteral("srf"), QStringLiteral("sr2"),
         QStringLiteral("orf"), QStringLiteral("raf"), QStringLiteral("rw2"), QStringLiteral("raw"),
@@ -46,6 +41,24 @@ const QSet<QString>& ImageItem::supportedExtensions()
         QStringLiteral("iiq"), QStringLiteral("kdc"), QStringLiteral("dcr"), QStringLiteral("mos"),
         QStringLiteral("mrw"), QStringLiteral("pef"), QStringLiteral("ptx"), QStringLiteral("erf"),
     };
+    return extensions;
+}
+
+} // namespace
+
+bool ImageItem::isRawExtension(const QString& extension) { return rawExtensions().contains(extension); }
+
+const QSet<QString>& ImageItem::supportedExtensions()
+{
+    // Function-local static: initialised once, safely, on first use from any thread.
+    static const QSet<QString> extensions = QSet<QString>{
+        // common raster formats
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("png"),
+        QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("tif"),
+        QStringLiteral("tiff"),
+        // HEIF, AVIF, JPEG XL
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("jxl"),
+    } + rawExtensions();
     return extensions;
 }
 

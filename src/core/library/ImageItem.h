@@ -2,6 +2,7 @@
 
 #include "Timestamp.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -17,6 +18,9 @@ struct ImageItem {
     Timestamp modificationDate = Timestamps::distantPast();
     std::optional<Timestamp> captureDate;
     bool captureDateResolved = false;
+    // The other files of the shot this item stands for (its camera RAW beside
+    // this JPEG); empty for a file on its own.
+    QList<QString> companions;
 
     // Builds a freshly scanned item: name and stem derived from the path.
     static ImageItem fromFile(const QString& url, Timestamp modificationDate);
@@ -26,6 +30,11 @@ struct ImageItem {
 
     // By name only; never opens the file. Thread-safe.
     static bool isSupportedImage(const QString& url);
+    // Camera RAW formats, by lower-case extension.
+    static bool isRawExtension(const QString& extension);
+
+    // This file and its companions: every file the item stands for.
+    QList<QString> files() const { return QList<QString>{url} + companions; }
 
     // The lower-cased text after the last dot of the last path component ("" when none).
     static QString lowerCasedExtension(const QString& url);

@@ -88,7 +88,9 @@ QList<ImageItem> filtered(const QList<ImageItem>& items, const std::optional<QSt
         return items;
     QList<ImageItem> result;
     for (const ImageItem& item : items) {
-        if (ImageItem::lowerCasedExtension(item.url) == *filter)
+        const QList<QString> files = item.files();
+        if (std::any_of(files.begin(), files.end(),
+                        [&filter](const QString& file) { return ImageItem::lowerCasedExtension(file) == *filter; }))
             result.append(item);
     }
     return result;

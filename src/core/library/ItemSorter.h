@@ -14,7 +14,7 @@ namespace ItemSorter {
 // sort reverses that tie-break too; equal names keep their previous order.
 void sort(QList<ImageItem>& items, SortKey key, bool ascending);
 
-// The items whose lower-cased extension equals `filter`; all of them when absent.
+// The items one of whose files has the lower-cased extension `filter`; all of them when absent.
 QList<ImageItem> filtered(const QList<ImageItem>& items, const std::optional<QString>& filter);
 
 } // namespace ItemSorter

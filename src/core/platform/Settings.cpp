@@ -16,6 +16,7 @@ const QString recursiveScanKey = QStringLiteral("recursiveScan");
 const QString onlyRatedKey = QStringLiteral("onlyRated");
 const QString ratingFilterKey = QStringLiteral("ratingFilter");
 const QString autoAdvanceKey = QStringLiteral("autoAdvance");
+const QString mergePairsKey = QStringLiteral("mergePairs");
 const QString sidebarVisibleKey = QStringLiteral("sidebarVisible");
 const QString thumbBucketKey = QStringLiteral("thumbBucket");
 const QString lastUpdateCheckKey = QStringLiteral("lastUpdateCheck");
@@ -81,6 +82,10 @@ void Settings::setRatingFilter(const RatingFilter& filter)
     m_settings.setValue(ratingFilterKey, filter.encoded());
     m_settings.remove(onlyRatedKey);
 }
+
+bool Settings::mergePairs() const { return boolean(mergePairsKey).value_or(true); }
+
+void Settings::setMergePairs(bool merge) { m_settings.setValue(mergePairsKey, merge); }
 
 bool Settings::autoAdvance() const { return boolean(autoAdvanceKey).value_or(false); }
 

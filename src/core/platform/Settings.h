@@ -37,6 +37,9 @@ public:
     // only-rated switch as a minimum of one star. Setting it retires the switch.
     RatingFilter ratingFilter() const;
     void setRatingFilter(const RatingFilter& filter);
+    // "合并 RAW+JPEG": a camera RAW and its JPEG show as one shot.
+    bool mergePairs() const; // true when absent
+    void setMergePairs(bool merge);
     bool autoAdvance() const; // false when absent
     void setAutoAdvance(bool advance);
     bool sidebarVisible() const; // true when absent
