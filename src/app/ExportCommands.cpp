@@ -33,17 +33,9 @@ void ExportCommands::exportSelection()
         return;
     const QList<ImageItem> selected = m_context.selectedItems();
     const bool selectionOnly = !selected.isEmpty();
-    const QList<ImageItem>& shown = selectionOnly ? selected : m_context.visibleItems();
-    if (shown.isEmpty())
+    // A shot goes out whole: the export copies all its files.
+    const QList<ImageItem>& sources = selectionOnly ? selected : m_context.visibleItems();
+    if (sources.isEmpty())
         return;
-    // A shot goes out whole: each of its files is a source of its own.
-    QList<ImageItem> sources;
-    sources.reserve(shown.size());
-    for (const ImageItem& item : shown) {
-        sources.append(item);
-        sources.last().companions.clear();
-        for (const QString& companion : item.companions)
-            sources.append(ImageItem::fromFile(companion, item.modificationDate));
-    }
     m_export->beginExport(sources, selectionOnly, m_window, m_context.folder().value_or(QString()));
 }

@@ -188,6 +188,7 @@ private slots:
         QVERIFY(writeFile(source + QStringLiteral("/IMG_01.CR2"), "raw"));
         const QString destination = m_root->path() + QStringLiteral("/PairOut");
         QDir().mkpath(destination);
+        Settings().setMergePairs(false); // each file its own cell: the option brings the RAW
         AppDelegate& delegate = open(source, 3);
         const QList<ImageItem>& items = delegate.context().visibleItems();
         const auto jpeg = std::find_if(items.begin(), items.end(), [](const ImageItem& item) {
@@ -206,6 +207,7 @@ private slots:
         QTRY_VERIFY((report = visible<QMessageBox>(delegate.window())));
         QCOMPARE(report->informativeText(), QStringLiteral("已复制 2 个文件到\n") + destination);
         QCOMPARE(entries(destination), QStringList({"IMG_01.CR2", "IMG_01.jpg"}));
+        Settings().setMergePairs(true);
     }
 
     // The toolbar's button; cancelled while the eighth of twenty files is copied:

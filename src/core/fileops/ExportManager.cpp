@@ -120,8 +120,10 @@ QStringList collectURLs(const QList<ImageItem>& items, bool includePair)
         seen.insert(canonical);
         urls.append(url);
     };
-    for (const ImageItem& item : items)
-        addOnce(item.url);
+    for (const ImageItem& item : items) {
+        for (const QString& file : item.files())
+            addOnce(file);
+    }
     if (!includePair)
         return urls;
 

@@ -14,8 +14,9 @@
 // call these on a background queue.
 namespace ExportManager {
 
-// The files an export copies: each item's own file once (symbolic links to
-// the same file count once), in item order; with `includePair`, then the
+// The files an export copies: each item's own files once (a shot's RAW with
+// its JPEG, whatever `includePair` says; symbolic links to the same file
+// count once), in item order; with `includePair`, then the
 // image files of the items' folders that share an item's stem regardless of
 // case (IMG_1.JPG pulls in img_1.cr2, not IMG_1-edit.jpg). Hidden files,
 // folders and non-image files such as sidecars are never partners.
