@@ -139,7 +139,8 @@ void GridController::configureCell(ImageCell& cell, const GridIndexPath& path)
     if (!flat)
         return;
     const ImageItem& item = m_context.visibleItems()[*flat];
-    cell.configure(item, currentBucket(), m_ratings.ratingStore().rating(item.url));
+    RatingStore& store = m_ratings.ratingStore();
+    cell.configure(item, currentBucket(), store.rating(item.url), store.label(item.url));
 }
 
 void GridController::prefetch(const QList<GridIndexPath>& paths)
@@ -218,8 +219,11 @@ void GridController::showRatings(const QList<QString>& urls)
     const QHash<GridIndexPath, ImageCell*>& cells = m_view->visibleCells();
     for (auto cell = cells.constBegin(); cell != cells.constEnd(); ++cell) {
         const std::optional<qsizetype> flat = sections().flatIndex(cell.key());
-        if (flat && changed.contains(m_context.visibleItems()[*flat].url))
-            cell.value()->view().setRating(store.rating(m_context.visibleItems()[*flat].url));
+        if (!flat)
+            continue;
+        const QString& url = m_context.visibleItems()[*flat].url;
+        if (changed.contains(url))
+            cell.value()->view().setMarks(store.rating(url), store.label(url));
     }
 }
 
