@@ -1,5 +1,8 @@
 #include "PreviewCaption.h"
 
+#include "LabelMark.h"
+#include "Strings.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -9,6 +12,7 @@ PreviewCaption::PreviewCaption(QWidget* parent)
     : QWidget(parent)
     , m_name(new QLabel(this))
     , m_position(new QLabel(this))
+    , m_label(new QLabel(this))
     , m_rating(new QLabel(this))
 {
     setFocusPolicy(Qt::NoFocus);
@@ -34,19 +38,27 @@ PreviewCaption::PreviewCaption(QWidget* parent)
     layout->setContentsMargins(14, 6, 14, 6);
     layout->addWidget(m_name, 1);
     layout->addWidget(m_position);
-    layout->addWidget(m_rating, 1);
+    layout->addStretch(1);
+    layout->addWidget(m_label);
+    layout->addSpacing(10);
+    layout->addWidget(m_rating);
+    m_label->hide();
 }
 
-void PreviewCaption::setCaption(const QString& name, qsizetype position, qsizetype count, int rating)
+void PreviewCaption::setCaption(const QString& name, qsizetype position, qsizetype count, int rating, ColourLabel label)
 {
     m_name->setText(name);
     m_position->setText(QString::number(position) + QStringLiteral(" / ") + QString::number(count));
-    m_rating->setText(stars(rating));
+    m_rating->setText(rating < 0 ? Strings::Marks::rating(rating) : stars(rating));
+    m_label->setText(ColourLabels::displayName(label));
+    m_label->setStyleSheet(LabelMark::chipStyleSheet(label));
+    m_label->setVisible(label != ColourLabel::none);
 }
 
 QString PreviewCaption::nameText() const { return m_name->text(); }
 QString PreviewCaption::positionText() const { return m_position->text(); }
 QString PreviewCaption::ratingText() const { return m_rating->text(); }
+QString PreviewCaption::labelText() const { return m_label->text(); }
 
 QString PreviewCaption::stars(int rating)
 {
