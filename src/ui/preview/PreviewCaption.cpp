@@ -27,8 +27,10 @@ PreviewCaption::PreviewCaption(QWidget* parent)
     m_name->setTextFormat(Qt::PlainText);
     m_position->setAlignment(Qt::AlignCenter);
     m_rating->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Stars in gold; "已拒绝" (drawn in the Text role) in the caption's own colour.
     QPalette starColors = colors;
     starColors.setColor(QPalette::WindowText, QColor(240, 190, 60));
+    starColors.setColor(QPalette::Text, colors.color(QPalette::WindowText));
     m_rating->setPalette(starColors);
     QFont starFont = m_rating->font();
     starFont.setPointSizeF(starFont.pointSizeF() * 1.2);
@@ -50,6 +52,7 @@ void PreviewCaption::setCaption(const QString& name, qsizetype position, qsizety
     m_name->setText(name);
     m_position->setText(QString::number(position) + QStringLiteral(" / ") + QString::number(count));
     m_rating->setText(rating < 0 ? Strings::Marks::rating(rating) : stars(rating));
+    m_rating->setForegroundRole(rating < 0 ? QPalette::Text : QPalette::WindowText);
     m_label->setText(ColourLabels::displayName(label));
     m_label->setStyleSheet(LabelMark::chipStyleSheet(label));
     m_label->setVisible(label != ColourLabel::none);
