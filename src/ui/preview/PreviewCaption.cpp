@@ -40,10 +40,13 @@ PreviewCaption::PreviewCaption(QWidget* parent)
     layout->setContentsMargins(14, 6, 14, 6);
     layout->addWidget(m_name, 1);
     layout->addWidget(m_position);
-    layout->addStretch(1);
-    layout->addWidget(m_label);
-    layout->addSpacing(10);
-    layout->addWidget(m_rating);
+    // The label and the rating share the right side, as wide as the name's, so the position stays centred.
+    auto* marks = new QHBoxLayout;
+    marks->addStretch(1);
+    marks->addWidget(m_label);
+    marks->addSpacing(10);
+    marks->addWidget(m_rating);
+    layout->addLayout(marks, 1);
     m_label->hide();
 }
 
