@@ -67,8 +67,14 @@ void GridBenchSource::configureCell(ImageCell& cell, const GridIndexPath& path)
     const std::optional<qsizetype> flat = m_map.flatIndex(path);
     if (!flat)
         return;
-    static constexpr int ratings[] = {0, 0, 3, 0, 5, 0, 0, 1, 0, 4, 0, 0, 2};
-    cell.configure(m_items[*flat], m_options.bucket, ratings[*flat % std::size(ratings)]);
+    // A culled folder's mix: some stars, a few rejects, a few colour labels.
+    static constexpr int ratings[] = {0, 0, 3, 0, 5, -1, 0, 1, 0, 4, 0, -1, 2};
+    static constexpr ColourLabel labels[] = {ColourLabel::none, ColourLabel::red,    ColourLabel::none,
+                                             ColourLabel::none, ColourLabel::green,  ColourLabel::none,
+                                             ColourLabel::none, ColourLabel::yellow, ColourLabel::none,
+                                             ColourLabel::blue, ColourLabel::none};
+    cell.configure(m_items[*flat], m_options.bucket, ratings[*flat % std::size(ratings)],
+                   labels[*flat % std::size(labels)]);
 }
 
 QImage GridBenchSource::syntheticThumbnail(int seed, int shortSide)

@@ -25,6 +25,7 @@ CompareCommands::CompareCommands(BrowsingContext& context, RatingsController& ra
             ratings.applyKey(key, m_context.filesOf(*url));
     };
     m_compare->ratingProvider = [&ratings](const QString& url) { return ratings.ratingStore().rating(url); };
+    m_compare->labelProvider = [&ratings](const QString& url) { return ratings.ratingStore().label(url); };
     // The command stays available while the window is up, whatever is selected.
     m_compare->onVisibilityChanged = [this] { updateCommand(); };
     updateCommand();

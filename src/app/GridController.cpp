@@ -11,6 +11,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Settings.h"
 #include "ratings/RatingStore.h"
+#include "ratings/ShotMarks.h"
 #include "thumbnails/ThumbnailProvider.h"
 
 #include <QNativeGestureEvent>
@@ -112,6 +113,20 @@ void GridController::updateCommands()
     m_actions->copy->setEnabled(hasSelection);
 }
 
+namespace {
+
+// "RAW+JPEG" (or "RAW+HEIF") on a shot's cell, "≠" added while its files' marks differ.
+QString shotMark(const ImageItem& item, const ShotMarks& marks)
+{
+    if (item.companions.isEmpty())
+        return {};
+    const QString extension = ImageItem::lowerCasedExtension(item.url);
+    const bool heif = extension == QLatin1String("heic") || extension == QLatin1String("heif");
+    return (heif ? QStringLiteral("RAW+HEIF") : QStringLiteral("RAW+JPEG")) + (marks.differ ? QStringLiteral(" ≠") : QString());
+}
+
+} // namespace
+
 // ---- data source ----
 
 qsizetype GridController::numberOfSections() const { return sections().groups.size(); }
@@ -141,7 +156,9 @@ void GridController::configureCell(ImageCell& cell, const GridIndexPath& path)
     if (!flat)
         return;
     const ImageItem& item = m_context.visibleItems()[*flat];
-    cell.configure(item, currentBucket(), m_ratings.ratingStore().rating(item.url));
+    const ShotMarks marks = ShotMarks::of(m_ratings.ratingStore(), item);
+    cell.configure(item, currentBucket(), marks.rating, marks.label);
+    cell.view().setShotMark(shotMark(item, marks));
 }
 
 void GridController::prefetch(const QList<GridIndexPath>& paths)
@@ -220,8 +237,15 @@ void GridController::showRatings(const QList<QString>& urls)
     const QHash<GridIndexPath, ImageCell*>& cells = m_view->visibleCells();
     for (auto cell = cells.constBegin(); cell != cells.constEnd(); ++cell) {
         const std::optional<qsizetype> flat = sections().flatIndex(cell.key());
-        if (flat && changed.contains(m_context.visibleItems()[*flat].url))
-            cell.value()->view().setRating(store.rating(m_context.visibleItems()[*flat].url));
+        if (!flat)
+            continue;
+        const ImageItem& item = m_context.visibleItems()[*flat];
+        const QList<QString> files = item.files();
+        if (std::any_of(files.begin(), files.end(), [&changed](const QString& file) { return changed.contains(file); })) {
+            const ShotMarks marks = ShotMarks::of(store, item);
+            cell.value()->view().setMarks(marks.rating, marks.label);
+            cell.value()->view().setShotMark(shotMark(item, marks));
+        }
     }
 }
 

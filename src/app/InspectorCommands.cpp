@@ -22,8 +22,10 @@ InspectorCommands::InspectorCommands(BrowsingContext& context, RatingsController
     // Its rating row follows the file shown, without reading the file again.
     connect(&context, &BrowsingContext::ratingsChanged, this, [this](const QList<QString>& urls) {
         const std::optional<QString>& shown = m_inspector->shownURL();
-        if (shown && urls.contains(*shown))
-            m_inspector->showRating(*shown, m_ratings.ratingStore().rating(*shown));
+        if (shown && urls.contains(*shown)) {
+            RatingStore& store = m_ratings.ratingStore();
+            m_inspector->showRating(*shown, store.rating(*shown), store.label(*shown));
+        }
     });
     updateCommand();
 }
@@ -56,7 +58,7 @@ void InspectorCommands::toggle()
         return;
     m_inspector->showPanel();
     m_inspector->panel()->addAction(m_actions.inspector);
-    m_inspector->update(url, m_ratings.ratingStore().rating(*url));
+    m_inspector->update(url, m_ratings.ratingStore().rating(*url), m_ratings.ratingStore().label(*url));
     updateCommand();
 }
 
@@ -72,5 +74,6 @@ void InspectorCommands::followSelection()
         return;
     const QList<ImageItem> selected = m_context.selectedItems();
     const std::optional<QString> url = selected.isEmpty() ? std::nullopt : std::optional(selected.first().url);
-    m_inspector->update(url, url ? m_ratings.ratingStore().rating(*url) : 0);
+    m_inspector->update(url, url ? m_ratings.ratingStore().rating(*url) : 0,
+                        url ? m_ratings.ratingStore().label(*url) : ColourLabel::none);
 }

@@ -32,6 +32,9 @@ PreviewController::PreviewController(BrowsingContext& context, RatingsController
             m_grid.select(url);
     });
     m_model->ratingOf = [self](const QString& url) { return self ? self->m_ratings.ratingStore().rating(url) : 0; };
+    m_model->labelOf = [self](const QString& url) {
+        return self ? self->m_ratings.ratingStore().label(url) : ColourLabel::none;
+    };
     m_model->placeholderFor = [self](const QString& url, std::function<void(const QImage&)> done) {
         if (self)
             self->placeholder(url, std::move(done));

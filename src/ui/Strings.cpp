@@ -8,6 +8,27 @@
 
 namespace Strings {
 
+QString Marks::rating(int rating)
+{
+    if (rating < 0)
+        return QStringLiteral("已拒绝");
+    if (rating == 0)
+        return QStringLiteral("未评分");
+    return QString::number(std::min(rating, 5)) + QStringLiteral(" 星");
+}
+
+QString Marks::label(ColourLabel label)
+{
+    const QString name = ColourLabels::displayName(label);
+    return name.isEmpty() ? name : QStringLiteral("标签：") + name;
+}
+
+QString Marks::description(int rating, ColourLabel label)
+{
+    const QString labelText = Marks::label(label);
+    return labelText.isEmpty() ? Marks::rating(rating) : Marks::rating(rating) + QStringLiteral("，") + labelText;
+}
+
 QString Footer::filtered(qsizetype total, const QString& ext, qsizetype shown)
 {
     return QStringLiteral("共 ") + QString::number(total) + QStringLiteral(" 张 · 筛选 .") + ext + QStringLiteral(" 后 ")

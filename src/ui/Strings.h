@@ -3,6 +3,7 @@
 #include "library/RatingFilter.h"
 
 #include "fileops/Trash.h"
+#include "ratings/ColourLabel.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +11,15 @@
 // Messages that join fixed texts with numbers and names. Numbers are plain
 // decimal integers without grouping.
 namespace Strings {
+
+namespace Marks {
+// "3 星", "未评分", or "已拒绝" for a rejected image (-1).
+QString rating(int rating);
+// "标签：红色"; empty for none.
+QString label(ColourLabel label);
+// Both, as a screen reader says them: "已拒绝，标签：红色".
+QString description(int rating, ColourLabel label);
+}
 
 namespace Footer {
 QString filtered(qsizetype total, const QString& ext, qsizetype shown);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 // The compare window and the information panel, driven by keys and clicks on
@@ -83,6 +84,12 @@ class AppDelegateInspectionTest : public QObject {
         return delegate.inspector().controller().panel()->windowTitle();
     }
 
+    // A compare caption as the eye reads it: its text is rich.
+    static QString shown(const QLabel* caption)
+    {
+        return QTextDocumentFragment::fromHtml(caption->text()).toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
+    }
+
 private slots:
     void cleanup() { m_delegate.reset(); }
 
@@ -100,14 +107,14 @@ private slots:
 
         key(panel, Qt::Key_3);
         QCOMPARE(delegate.ratingStore().rating(fileNamed(delegate, QStringLiteral("a2.jpg"))), 3);
-        QCOMPARE(compare.rightLabel()->text(), QStringLiteral("a2.jpg  ★★★"));
+        QCOMPARE(shown(compare.rightLabel()), QStringLiteral("a2.jpg  ★★★"));
         key(panel, Qt::Key_4, Qt::KeypadModifier);
         QCOMPARE(delegate.ratingStore().rating(fileNamed(delegate, QStringLiteral("a2.jpg"))), 3);
 
         ZoomableImageView* left = compare.leftImageView();
         QTest::mouseClick(left, Qt::LeftButton, {}, left->rect().center());
         key(panel, Qt::Key_2);
-        QCOMPARE(compare.leftLabel()->text(), QStringLiteral("a1.jpg  ★★"));
+        QCOMPARE(shown(compare.leftLabel()), QStringLiteral("a1.jpg  ★★"));
         key(panel, Qt::Key_0);
         QCOMPARE(delegate.ratingStore().rating(fileNamed(delegate, QStringLiteral("a1.jpg"))), 0);
         QCOMPARE(compare.leftLabel()->text(), QStringLiteral("a1.jpg"));
@@ -115,7 +122,7 @@ private slots:
         // An undo in the main window shows in the captions too.
         activate(delegate);
         key(delegate.window(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(compare.leftLabel()->text(), QStringLiteral("a1.jpg  ★★"));
+        QCOMPARE(shown(compare.leftLabel()), QStringLiteral("a1.jpg  ★★"));
 
         // The shortcut closes the window from inside it as well.
         key(panel, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);

@@ -2,6 +2,7 @@
 
 #include "MainMenuBar.h"
 #include "grid/GridCollectionView.h"
+#include "grid/ImageCell.h"
 
 #include "imageio/ImageWriter.h"
 #include "platform/Settings.h"
@@ -85,6 +86,32 @@ private slots:
         QTest::keyClick(delegate.window()->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(store.rating(file(QStringLiteral("IMG_1.JPG"))), 0);
         QCOMPARE(store.rating(file(QStringLiteral("IMG_1.CR2"))), 0);
+        store.waitForWrites();
+    }
+
+    // Set elsewhere, the files of a shot disagree: the cell shows the highest
+    // rating and says so; the next key sets both.
+    void filesThatDisagreeShowTheHighestUntilTheNextMark()
+    {
+        AppDelegate& delegate = open();
+        RatingStore& store = delegate.ratingStore();
+        store.setRating(5, {file(QStringLiteral("img_3.cr2"))});
+        WindowSupport::chooseCommand(delegate.window(), QStringLiteral("刷新"));
+        QTRY_VERIFY(!delegate.library().isLoading());
+        GridCollectionView* grid = delegate.grid().view();
+        const auto cell = [grid] { return grid->visibleCells().value({0, 2}); };
+        QVERIFY(cell());
+        QCOMPARE(cell()->view().rating(), 5);
+        QCOMPARE(cell()->view().shotMark(), QStringLiteral("RAW+JPEG ≠"));
+        QCOMPARE(grid->visibleCells().value({0, 0})->view().shotMark(), QStringLiteral("RAW+JPEG"));
+        QCOMPARE(grid->visibleCells().value({0, 1})->view().shotMark(), QString());
+
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect({0, 2}).center());
+        QTest::keyClick(delegate.window()->windowHandle(), Qt::Key_2);
+        QCOMPARE(store.rating(file(QStringLiteral("img_3.cr2"))), 2);
+        QCOMPARE(store.rating(file(QStringLiteral("IMG_3.jpg"))), 2);
+        QCOMPARE(cell()->view().rating(), 2);
+        QCOMPARE(cell()->view().shotMark(), QStringLiteral("RAW+JPEG"));
         store.waitForWrites();
     }
 

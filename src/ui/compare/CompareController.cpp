@@ -1,5 +1,8 @@
 #include "compare/CompareController.h"
 
+#include "LabelMark.h"
+#include "Strings.h"
+
 #include "decoding/DecodeWorkerPool.h"
 #include "platform/FilePath.h"
 #include "platform/WorkQueue.h"
@@ -86,6 +89,8 @@ QWidget* CompareController::makeSide(Side side)
     image->setMargin(focusBorderWidth);
     image->setObjectName(side == Side::left ? QStringLiteral("compareLeft") : QStringLiteral("compareRight"));
     auto* caption = new QLabel;
+    // Rich text for the label's chip; the file name is escaped, so it always reads as written.
+    caption->setTextFormat(Qt::RichText);
     caption->setAlignment(Qt::AlignCenter);
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QFont font = caption->font();
@@ -172,9 +177,18 @@ QString CompareController::labelText(const std::optional<QString>& url) const
 {
     if (!url)
         return {};
-    QString text = FilePath::displayName(FilePath::fileNameOf(*url));
-    if (const int rating = ratingProvider ? ratingProvider(*url) : 0; rating >= 1)
-        text += QStringLiteral("  ") + QString(rating, QChar(0x2605));
+    const QString gap = QStringLiteral("&nbsp;&nbsp;");
+    QString text = FilePath::displayName(FilePath::fileNameOf(*url)).toHtmlEscaped();
+    const int rating = ratingProvider ? ratingProvider(*url) : 0;
+    if (rating >= 1)
+        text += gap + QString(std::min(rating, 5), QChar(0x2605));
+    else if (rating < 0)
+        text += gap + Strings::Marks::rating(rating);
+    if (const ColourLabel label = labelProvider ? labelProvider(*url) : ColourLabel::none; label != ColourLabel::none)
+        text += gap
+              + QStringLiteral("<span style=\"background-color: %1; color: %2;\">&nbsp;%3&nbsp;</span>")
+                    .arg(LabelMark::color(label).name(), LabelMark::textColor(label).name(),
+                         ColourLabels::displayName(label));
     return text;
 }
 

@@ -7,6 +7,8 @@
 #include "KeyMap.h"
 #include "ZoomableImageView.h"
 
+#include "ratings/ColourLabel.h"
+
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -34,9 +36,11 @@ public:
     CompareController(WorkQueue& workQueue, QWidget* owner, QObject* parent = nullptr);
     ~CompareController() override;
 
-    // A rating key pressed: rate focusedURL().
+    // A rating, reject or label key pressed: mark focusedURL().
     KeyMap::MarkKeyHandler onMarkKey;
+    // What the captions show: -1 rejected, 0 none, 1 to 5 stars; the colour label.
     std::function<int(const QString& url)> ratingProvider;
+    std::function<ColourLabel(const QString& url)> labelProvider;
     // The panel was shown or hidden (Escape, its close button, the command).
     std::function<void()> onVisibilityChanged;
 
@@ -47,7 +51,7 @@ public:
     bool isVisible() const;
     // True when the key was used.
     bool handleKey(QKeyEvent* event);
-    // The captions again, after a rating changed.
+    // The captions again, after a rating or label changed.
     void refreshLabels();
 
     const std::optional<CompareSession>& session() const { return m_session; }
@@ -70,6 +74,7 @@ private:
     // The full-size images of the pair, for 100 %.
     void loadFullImages();
     void load(Side side, const QString& url, int maxPixelSize);
+    // The caption of a side, as rich text: the name, the stars or "已拒绝", the label on a chip.
     QString labelText(const std::optional<QString>& url) const;
     void updateFocusBorders();
     void sideClicked(Side side);

@@ -2,6 +2,7 @@
 
 #include "GridCollectionView.h"
 #include "ImageCell.h"
+#include "Strings.h"
 
 #include <QPointer>
 
@@ -41,7 +42,7 @@ public:
         switch (kind) {
         case QAccessible::Name: return cell->view().name();
         case QAccessible::Description:
-        case QAccessible::Value: return ImageCellView::ratingDescription(cell->view().rating());
+        case QAccessible::Value: return Strings::Marks::description(cell->view().rating(), cell->view().label());
         default: return {};
         }
     }

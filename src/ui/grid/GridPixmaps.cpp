@@ -96,6 +96,24 @@ QPixmap ratingBadge(int rating, QSize size, qreal devicePixelRatio)
     return pixmap;
 }
 
+QPixmap rejectBadge(int side, qreal devicePixelRatio)
+{
+    const QString key = QStringLiteral("lumetta.grid.reject/%1/%2").arg(side).arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = roundedRect(QSize(side, side), side / 2.0, QColor(0, 0, 0, 140), Qt::transparent, 0, devicePixelRatio).copy();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, std::max(1.5, side / 9.0), Qt::SolidLine, Qt::RoundCap));
+    const qreal inset = side * 0.32;
+    painter.drawLine(QPointF(inset, inset), QPointF(side - inset, side - inset));
+    painter.drawLine(QPointF(side - inset, inset), QPointF(inset, side - inset));
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 QPixmap brokenImageMark(int side, const QColor& color, qreal devicePixelRatio)
 {
     const QString key = QStringLiteral("lumetta.grid.broken/%1/%2/%3").arg(side).arg(color.rgba(), 0, 16).arg(devicePixelRatio);

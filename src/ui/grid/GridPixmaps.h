@@ -21,6 +21,9 @@ QPixmap ratingBadge(int rating, QSize size, qreal devicePixelRatio);
 // The side length ratingBadge draws its stars at, in logical pixels.
 constexpr int badgeStarSize = 12;
 
+// The badge of a rejected image: a white cross on a dark round plate.
+QPixmap rejectBadge(int side, qreal devicePixelRatio);
+
 // A picture with a crack through it, for a file that could not be read.
 QPixmap brokenImageMark(int side, const QColor& color, qreal devicePixelRatio);
 

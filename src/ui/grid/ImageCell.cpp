@@ -16,12 +16,12 @@ qint64 ImageCell::stamp(const ImageItem& item)
     return ThumbnailKey::stampFor(item.modificationDate);
 }
 
-void ImageCell::configure(const ImageItem& item, int thumbBucket, int rating)
+void ImageCell::configure(const ImageItem& item, int thumbBucket, int rating, ColourLabel label)
 {
     const RequestToken token{item.url, thumbBucket, stamp(item)};
     m_currentToken = token;
     m_view.setName(FilePath::displayName(item.name));
-    m_view.setRating(rating);
+    m_view.setMarks(rating, label);
 
     const QImage cached = m_thumbnails && m_thumbnails->cached ? m_thumbnails->cached(token.url, token.bucket, token.stamp)
                                                               : QImage();
@@ -47,5 +47,5 @@ void ImageCell::prepareForReuse()
     m_view.setThumbnail(QImage(), false);
     m_view.setShowsFailure(false);
     m_view.setName(QString());
-    m_view.setRating(0);
+    m_view.setMarks(0, ColourLabel::none);
 }

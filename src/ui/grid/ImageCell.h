@@ -19,7 +19,8 @@ public:
     // The file version a thumbnail belongs to: modification time in ms, rounded half away from zero.
     static qint64 stamp(const ImageItem& item);
 
-    void configure(const ImageItem& item, int thumbBucket, int rating);
+    // `rating`: -1 rejected, 0 none, 1 to 5 stars.
+    void configure(const ImageItem& item, int thumbBucket, int rating, ColourLabel label);
     void prepareForReuse();
 
     bool isSelected() const { return m_view.showsSelection(); }

@@ -2,6 +2,7 @@
 
 #include "GridColors.h"
 #include "GridPixmaps.h"
+#include "LabelMark.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -51,9 +52,18 @@ void ImageCellView::setName(const QString& name)
     update();
 }
 
-void ImageCellView::setRating(int rating)
+void ImageCellView::setMarks(int rating, ColourLabel label)
 {
     m_rating = rating;
+    m_label = label;
+    update();
+}
+
+void ImageCellView::setShotMark(const QString& mark)
+{
+    if (mark == m_shotMark)
+        return;
+    m_shotMark = mark;
     update();
 }
 
@@ -87,13 +97,6 @@ void ImageCellView::setShowsFailure(bool failed)
 }
 
 bool ImageCellView::isFading() const { return m_fade->state() == QAbstractAnimation::Running; }
-
-QString ImageCellView::ratingDescription(int rating)
-{
-    if (rating < 1)
-        return QStringLiteral("未评分");
-    return QString::number(std::min(rating, 5)) + QStringLiteral(" 星");
-}
 
 void ImageCellView::update()
 {
@@ -152,7 +155,12 @@ void ImageCellView::paint(QPainter& painter)
                            GridPixmaps::brokenImageMark(side, GridColors::brokenMark(palette), dpr));
     }
     if (!m_thumbnail.isNull()) {
-        painter.setOpacity(m_opacity);
+        if (m_rating < 0) {
+            // A rejected picture shows dimmed over black, in light and dark appearances alike.
+            painter.drawPixmap(thumb.topLeft(), GridPixmaps::roundedRect(thumb.size(), thumbnailRadius, Qt::black,
+                                                                         Qt::transparent, 0, dpr));
+        }
+        painter.setOpacity(m_rating < 0 ? m_opacity * rejectedOpacity : m_opacity);
         const QColor background = m_showsSelection ? GridColors::selectedContentBackground(palette)
                                                    : GridColors::windowBackground(palette);
         painter.drawPixmap(thumb.topLeft(), renderedThumbnail(thumb.size(), dpr, background));
@@ -184,9 +192,29 @@ void ImageCellView::paint(QPainter& painter)
                                    label.top() + (label.height() - textSize.height()) / 2),
                            m_nameText);
 
+    const QRect badge = badgeRect();
     if (m_rating >= 1) {
-        const QRect badge = badgeRect();
         painter.drawPixmap(badge.topLeft(), GridPixmaps::ratingBadge(std::min(m_rating, 5), badge.size(), dpr));
+    } else if (m_rating < 0) {
+        // A round plate at the badge's right end, where the stars would end.
+        const int side = badge.height();
+        painter.drawPixmap(badge.right() + 1 - side, badge.top(), GridPixmaps::rejectBadge(side, dpr));
+    }
+    if (m_label != ColourLabel::none)
+        painter.drawPixmap(colourLabelRect().topLeft(), LabelMark::dot(m_label, colourLabelRect().width(), dpr));
+    if (!m_shotMark.isEmpty()) {
+        // Small white text on a dark plate: it reads on any picture, light or dark.
+        QFont markFont = labelFont;
+        markFont.setPixelSize(9);
+        markFont.setBold(true);
+        const QRect text = QFontMetrics(markFont).boundingRect(m_shotMark);
+        const QRect plate(shotMarkRect().topLeft(), QSize(text.width() + 8, shotMarkRect().height()));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 150));
+        painter.drawRoundedRect(plate, 3, 3);
+        painter.setFont(markFont);
+        painter.setPen(Qt::white);
+        painter.drawText(plate, Qt::AlignCenter, m_shotMark);
     }
 }
 

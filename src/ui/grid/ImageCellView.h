@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ratings/ColourLabel.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
@@ -12,7 +14,8 @@ class QVariantAnimation;
 
 // Draws one grid item into its host widget: the aspect-filled thumbnail over
 // its placeholder (or the mark of an unreadable file), the border, the file name truncated in the middle, the
-// rating badge and the selection plate. Not a widget: the grid paints every
+// rating badge (a cross for a rejected image, whose picture is dimmed), the
+// colour label's dot and the selection plate. Not a widget: the grid paints every
 // visible cell in one pass, which keeps a full page of cells cheap.
 class ImageCellView : public QObject {
 public:
@@ -24,8 +27,13 @@ public:
     const QString& name() const { return m_name; }
     void setName(const QString& name);
 
+    // -1 rejected, 0 none, 1 to 5 stars.
     int rating() const { return m_rating; }
-    void setRating(int rating);
+    ColourLabel label() const { return m_label; }
+    void setMarks(int rating, ColourLabel label);
+    // A shot's kind ("RAW+JPEG") in the square's upper left corner; empty for a file on its own.
+    const QString& shotMark() const { return m_shotMark; }
+    void setShotMark(const QString& mark);
 
     bool showsSelection() const { return m_showsSelection; }
     void setShowsSelection(bool selected);
@@ -39,13 +47,16 @@ public:
     void setShowsFailure(bool failed);
     bool isFading() const;
 
-    // Subrects in the host's coordinates: the bucket-sized square, the name line, the badge.
+    // Subrects in the host's coordinates: the bucket-sized square, the name line,
+    // the badge, and the colour label's dot in the square's lower left corner.
     QRect thumbnailRect() const { return m_frame.adjusted(5, 5, -5, -25); }
     QRect labelRect() const { return QRect(m_frame.left(), m_frame.bottom() - 21, m_frame.width(), 17); }
     QRect badgeRect() const { return QRect(m_frame.right() - 78, m_frame.top() + 7, 72, 18); }
+    QRect colourLabelRect() const { return QRect(thumbnailRect().bottomLeft() + QPoint(5, -18), QSize(14, 14)); }
+    QRect shotMarkRect() const { return QRect(thumbnailRect().topLeft() + QPoint(4, 4), QSize(64, 14)); }
 
-    // The rating as read out by a screen reader: "3 星", or "未评分".
-    static QString ratingDescription(int rating);
+    // How much of a rejected image's picture shows through the black under it.
+    static constexpr qreal rejectedOpacity = 0.4;
 
     void paint(QPainter& painter);
     // The cell as it looks now, for the drag image.
@@ -61,6 +72,8 @@ private:
     QStaticText m_nameText; // elided to the width it was prepared for
     int m_nameWidth = -1;
     int m_rating = 0;
+    ColourLabel m_label = ColourLabel::none;
+    QString m_shotMark;
     bool m_showsSelection = false;
     bool m_failed = false;
     QImage m_thumbnail;

@@ -4,6 +4,8 @@
 #include "platform/FilePath.h"
 #include "platform/WorkQueue.h"
 
+#include "Strings.h"
+
 #include <QFontDatabase>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -74,27 +76,33 @@ QString fieldLines(const QString& url)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString ratingLine(int rating)
+QString joined(const QString& fields, int rating, ColourLabel label)
 {
-    return QStringLiteral("评分：") + (rating > 0 ? QString::number(rating) + QStringLiteral(" 星") : QStringLiteral("未评分"));
-}
-
-QString joined(const QString& fields, int rating)
-{
-    return fields.isEmpty() ? ratingLine(rating) : fields + QLatin1Char('\n') + ratingLine(rating);
+    QStringList lines;
+    if (!fields.isEmpty())
+        lines.append(fields);
+    lines.append(QStringLiteral("评分：") + Strings::Marks::rating(rating));
+    // An image without a label has no label row.
+    if (const QString labelLine = Strings::Marks::label(label); !labelLine.isEmpty())
+        lines.append(labelLine);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
 
-QString InspectorController::text(const QString& url, int rating) { return joined(fieldLines(url), rating); }
+QString InspectorController::text(const QString& url, int rating, ColourLabel label)
+{
+    return joined(fieldLines(url), rating, label);
+}
 
-void InspectorController::update(const std::optional<QString>& url, int rating)
+void InspectorController::update(const std::optional<QString>& url, int rating, ColourLabel label)
 {
     if (!isPanelVisible())
         return;
     m_reads.invalidate();
     m_url = url;
     m_rating = rating;
+    m_label = label;
     m_fields.reset();
     m_panel->setWindowTitle(url ? titleOf(*url) : untitled);
     if (!url) {
@@ -109,11 +117,12 @@ void InspectorController::update(const std::optional<QString>& url, int rating)
     });
 }
 
-void InspectorController::showRating(const QString& url, int rating)
+void InspectorController::showRating(const QString& url, int rating, ColourLabel label)
 {
     if (!isPanelVisible() || m_url != url)
         return;
     m_rating = rating;
+    m_label = label;
     if (m_fields)
         render();
 }
@@ -121,5 +130,5 @@ void InspectorController::showRating(const QString& url, int rating)
 void InspectorController::render()
 {
     m_panel->setWindowTitle(titleOf(*m_url));
-    m_textView->setPlainText(joined(*m_fields, m_rating));
+    m_textView->setPlainText(joined(*m_fields, m_rating, m_label));
 }

@@ -2,6 +2,8 @@
 
 #include "AsyncLoader.h"
 
+#include "ratings/ColourLabel.h"
+
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -12,7 +14,7 @@
 class WorkQueue;
 
 // The file-information panel: a floating window listing one file's size, date,
-// camera and exposure, and its rating. The metadata is read on the work queue;
+// camera and exposure, its rating and its colour label. The metadata is read on the work queue;
 // only the answer to the latest request is shown. Main thread only.
 class InspectorController : public QObject {
 public:
@@ -30,13 +32,15 @@ public:
     bool isPanelVisible() const;
 
     // The information of `url`, or the no-selection text; nothing while the panel is hidden.
-    void update(const std::optional<QString>& url, int rating);
-    // The rating of `url` changed: if it is the file shown, its rating row
-    // follows, without reading the file again.
-    void showRating(const QString& url, int rating);
+    // `rating`: -1 rejected, 0 none, 1 to 5 stars.
+    void update(const std::optional<QString>& url, int rating, ColourLabel label);
+    // The rating or label of `url` changed: if it is the file shown, its rows
+    // follow, without reading the file again.
+    void showRating(const QString& url, int rating, ColourLabel label);
 
-    // The text of one file, as the panel shows it: one line per field, the rating last.
-    static QString text(const QString& url, int rating);
+    // The text of one file, as the panel shows it: one line per field, then
+    // the rating, then the label when it has one.
+    static QString text(const QString& url, int rating, ColourLabel label);
 
     // The file shown (or asked for last); none while nothing is.
     const std::optional<QString>& shownURL() const { return m_url; }
@@ -56,5 +60,6 @@ private:
     AsyncLoader m_reads{this};
     std::optional<QString> m_url;    // the file asked for last
     int m_rating = 0;                // its rating
+    ColourLabel m_label = ColourLabel::none;
     std::optional<QString> m_fields; // its fields, once read
 };

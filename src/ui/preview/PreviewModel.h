@@ -2,6 +2,8 @@
 
 #include "KeyMap.h"
 
+#include "ratings/ColourLabel.h"
+
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -29,10 +31,11 @@ public:
     // A rating, reject or label key pressed over the image on show, currentItem().
     KeyMap::MarkKeyHandler onMarkKey;
 
-    // What the panel asks the owner: an image's rating, and a quick stand-in
+    // What the panel asks the owner: an image's rating and label, and a quick stand-in
     // (a cached thumbnail) while the sharp image decodes. `done` may run at
     // once or later on the main thread, with a null image when there is none.
     std::function<int(const QString& url)> ratingOf;
+    std::function<ColourLabel(const QString& url)> labelOf;
     std::function<void(const QString& url, std::function<void(const QImage&)> done)> placeholderFor;
     // The panel has closed: the owner takes the keyboard back.
     std::function<void()> onPanelClosed;

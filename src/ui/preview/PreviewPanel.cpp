@@ -120,7 +120,8 @@ void PreviewPanel::refreshCurrentPreviewItem()
         return;
     const QString name = FilePath::displayName(FilePath::fileNameOf(*url));
     const int rating = m_dataSource->ratingOf ? m_dataSource->ratingOf(*url) : 0;
-    m_caption->setCaption(name, m_index + 1, m_dataSource->numberOfPreviewItems(), rating);
+    const ColourLabel label = m_dataSource->labelOf ? m_dataSource->labelOf(*url) : ColourLabel::none;
+    m_caption->setCaption(name, m_index + 1, m_dataSource->numberOfPreviewItems(), rating, label);
     setWindowTitle(name);
 }
 

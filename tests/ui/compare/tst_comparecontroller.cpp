@@ -1,5 +1,7 @@
 #include "compare/CompareController.h"
 
+#include "LabelMark.h"
+
 #include "platform/WorkQueue.h"
 
 #include "TestSupport.h"
@@ -8,6 +10,7 @@
 
 #include <QHash>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 // Five JPEGs p1.jpg … p5.jpg told apart by their widths (200 + 20 × n).
@@ -24,11 +27,13 @@ class CompareControllerTest : public QObject {
         QWidget owner;
         CompareController controller{queue, &owner};
         QHash<QString, int> ratings;
+        QHash<QString, ColourLabel> labels;
         QList<QPair<int, QString>> rated;
 
         Compare()
         {
             controller.ratingProvider = [this](const QString& url) { return ratings.value(url); };
+            controller.labelProvider = [this](const QString& url) { return labels.value(url); };
             // As the owner does: the store takes the rating, and the captions hear of it.
             controller.onMarkKey = [this](const KeyMap::Action& mark) {
                 const QString url = controller.focusedURL().value();
@@ -47,6 +52,11 @@ class CompareControllerTest : public QObject {
         {
             return controller.leftLabel()->text().section(QLatin1Char('.'), 0, 0).mid(1) + QLatin1Char('-')
                  + controller.rightLabel()->text().section(QLatin1Char('.'), 0, 0).mid(1);
+        }
+        // A caption as the eye reads it.
+        static QString shown(const QLabel* caption)
+        {
+            return QTextDocumentFragment::fromHtml(caption->text()).toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
         }
         bool imagesShown() const
         {
@@ -159,27 +169,73 @@ private slots:
         compare.controller.show(m_urls);
         compare.key(Qt::Key_3);
         QCOMPARE(compare.rated, (QList<QPair<int, QString>>{{3, m_urls[1]}}));
-        QCOMPARE(compare.controller.rightLabel()->text(), QStringLiteral("p2.jpg  ★★★"));
+        QCOMPARE(Compare::shown(compare.controller.rightLabel()), QStringLiteral("p2.jpg  ★★★"));
 
         compare.ratings.insert(m_urls[0], 4);
         compare.controller.refreshLabels();
-        QCOMPARE(compare.controller.leftLabel()->text(), QStringLiteral("p1.jpg  ★★★★"));
+        QCOMPARE(Compare::shown(compare.controller.leftLabel()), QStringLiteral("p1.jpg  ★★★★"));
         ZoomableImageView* leftView = compare.controller.leftImageView();
         QTest::mouseClick(leftView, Qt::LeftButton, {}, leftView->rect().center());
         QCOMPARE(leftView->borderWidth(), 3);
         QCOMPARE(compare.controller.rightImageView()->borderWidth(), 0);
         compare.key(Qt::Key_0);
         QCOMPARE(compare.rated.last(), (QPair<int, QString>{0, m_urls[0]}));
-        QCOMPARE(compare.controller.leftLabel()->text(), QStringLiteral("p1.jpg"));
+        QCOMPARE(Compare::shown(compare.controller.leftLabel()), QStringLiteral("p1.jpg"));
 
         // The focus stays on its side as the pairs move.
         compare.key(Qt::Key_Right);
         compare.key(Qt::Key_5);
         QCOMPARE(compare.rated.last(), (QPair<int, QString>{5, m_urls[1]}));
-        QCOMPARE(compare.controller.leftLabel()->text(), QStringLiteral("p2.jpg  ★★★★★"));
+        QCOMPARE(Compare::shown(compare.controller.leftLabel()), QStringLiteral("p2.jpg  ★★★★★"));
         // Shift+1 gives "!", and rates 1 as in the grid and the preview.
         compare.key(Qt::Key_Exclam, Qt::ShiftModifier);
         QCOMPARE(compare.rated.last(), (QPair<int, QString>{1, m_urls[1]}));
+    }
+
+    void captionsShowTheRejectAndTheLabel_data()
+    {
+        QTest::addColumn<int>("rating");
+        QTest::addColumn<int>("label");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("rejected") << -1 << int(ColourLabel::none) << "p1.jpg  已拒绝";
+        QTest::newRow("rejected, red") << -1 << int(ColourLabel::red) << "p1.jpg  已拒绝   红色 ";
+        QTest::newRow("stars, yellow") << 2 << int(ColourLabel::yellow) << "p1.jpg  ★★   黄色 ";
+        QTest::newRow("green only") << 0 << int(ColourLabel::green) << "p1.jpg   绿色 ";
+    }
+
+    void captionsShowTheRejectAndTheLabel()
+    {
+        QFETCH(int, rating);
+        QFETCH(int, label);
+        QFETCH(QString, caption);
+        Compare compare;
+        compare.ratings.insert(m_urls[0], rating);
+        compare.labels.insert(m_urls[0], ColourLabel(label));
+        compare.controller.show(m_urls);
+        QCOMPARE(Compare::shown(compare.controller.leftLabel()), caption);
+        QCOMPARE(Compare::shown(compare.controller.rightLabel()), QStringLiteral("p2.jpg"));
+        // The label's name sits on a chip of its colour.
+        if (ColourLabel(label) != ColourLabel::none) {
+            const QImage drawn = compare.controller.leftLabel()->grab().toImage();
+            const QRgb colour = LabelMark::color(ColourLabel(label)).rgb();
+            int chip = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    chip += drawn.pixel(x, y) == colour;
+            QVERIFY2(chip > 40, qPrintable(QString::number(chip)));
+        }
+    }
+
+    // A name is shown as written, never taken for markup.
+    void captionsShowNamesAsWritten()
+    {
+        QTemporaryDir dir;
+        const QList<QString> urls{dir.filePath(QStringLiteral("<b>a & b.jpg")), dir.filePath(QStringLiteral("c.jpg"))};
+        for (const QString& url : urls)
+            QVERIFY(ImageFixtures::writeJpeg(url, ImageFixtures::quadrants(40, 30)));
+        Compare compare;
+        compare.controller.show(urls);
+        QCOMPARE(Compare::shown(compare.controller.leftLabel()), QStringLiteral("<b>a & b.jpg"));
     }
 
     void otherKeysDoNotRate_data()
@@ -202,7 +258,7 @@ private slots:
         QVERIFY(!compare.controller.handleKey(&press));
         compare.key(key, Qt::KeyboardModifiers(modifiers));
         QVERIFY(compare.rated.isEmpty());
-        QCOMPARE(compare.controller.rightLabel()->text(), QStringLiteral("p2.jpg"));
+        QCOMPARE(Compare::shown(compare.controller.rightLabel()), QStringLiteral("p2.jpg"));
     }
 
     void hidingKeepsTheSessionAndShowStartsAgain()

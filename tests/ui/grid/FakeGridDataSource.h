@@ -28,7 +28,7 @@ public:
     void configureCell(ImageCell& cell, const GridIndexPath& path) override
     {
         ++configured;
-        cell.configure(ImageItem::fromFile(QStringLiteral("/p/img%1-%2.jpg").arg(path.section).arg(path.item), {}), 96, 0);
+        cell.configure(ImageItem::fromFile(QStringLiteral("/p/img%1-%2.jpg").arg(path.section).arg(path.item), {}), 96, 0, ColourLabel::none);
     }
     void prefetch(const QList<GridIndexPath>& paths) override { prefetched += paths; }
     QMimeData* dragData(const QList<GridIndexPath>&) override { return nullptr; }

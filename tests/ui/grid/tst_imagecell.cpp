@@ -1,6 +1,9 @@
 #include "grid/GridPixmaps.h"
 #include "grid/ImageCell.h"
 #include "grid/ImageCellView.h"
+#include "LabelMark.h"
+#include "Strings.h"
+#include "SystemColors.h"
 
 #include <QWidget>
 #include <QtTest>
@@ -68,9 +71,9 @@ private slots:
         const ThumbnailSource source = thumbnails.source();
         ImageCell cell(&host, &source);
 
-        cell.configure(item(QStringLiteral("a.jpg")), 96, 0);
+        cell.configure(item(QStringLiteral("a.jpg")), 96, 0, ColourLabel::none);
         cell.prepareForReuse();
-        cell.configure(item(secondName, secondStamp), secondBucket, 0);
+        cell.configure(item(secondName, secondStamp), secondBucket, 0, ColourLabel::none);
         QCOMPARE(thumbnails.pending.size(), 2);
 
         thumbnails.pending[0].completion(picture());
@@ -92,16 +95,18 @@ private slots:
         thumbnails.memory.insert(QStringLiteral("/p/a.jpg"), picture());
         const ThumbnailSource source = thumbnails.source();
         ImageCell cell(&host, &source);
-        cell.configure(item(QStringLiteral("a.jpg")), 96, 4);
+        cell.configure(item(QStringLiteral("a.jpg")), 96, 4, ColourLabel::blue);
         QVERIFY(cell.view().hasThumbnail());
         QVERIFY(!cell.view().isFading());
         QVERIFY(thumbnails.pending.isEmpty());
         QCOMPARE(cell.view().name(), QStringLiteral("a.jpg"));
         QCOMPARE(cell.view().rating(), 4);
+        QCOMPARE(cell.view().label(), ColourLabel::blue);
 
         cell.prepareForReuse();
         QVERIFY(!cell.view().hasThumbnail());
         QCOMPARE(cell.view().rating(), 0);
+        QCOMPARE(cell.view().label(), ColourLabel::none);
         QVERIFY(cell.view().name().isEmpty());
     }
 
@@ -141,7 +146,7 @@ private slots:
         FakeThumbnails thumbnails;
         const ThumbnailSource source = thumbnails.source();
         auto cell = std::make_unique<ImageCell>(&host, &source);
-        cell->configure(item(QStringLiteral("a.jpg")), 96, 0);
+        cell->configure(item(QStringLiteral("a.jpg")), 96, 0, ColourLabel::none);
         cell.reset();
         thumbnails.pending[0].completion(picture()); // must not touch the deleted cell
         QCOMPARE(thumbnails.pending.size(), 1);
@@ -176,7 +181,7 @@ private slots:
         ImageCell failed(&host, &source);
         for (ImageCell* cell : {&loading, &failed}) {
             cell->view().setFrame(QRect(0, 0, 106, 126));
-            cell->configure(item(QStringLiteral("a.jpg")), 96, 0);
+            cell->configure(item(QStringLiteral("a.jpg")), 96, 0, ColourLabel::none);
         }
         thumbnails.pending[1].completion(QImage());
         QVERIFY(!loading.view().showsFailure());
@@ -198,7 +203,7 @@ private slots:
 
         // A cell reused for another file forgets the failure.
         failed.prepareForReuse();
-        failed.configure(item(QStringLiteral("b.jpg")), 96, 0);
+        failed.configure(item(QStringLiteral("b.jpg")), 96, 0, ColourLabel::none);
         QVERIFY(!failed.view().showsFailure());
     }
 
@@ -207,7 +212,7 @@ private slots:
         QWidget host;
         ImageCellView view(&host);
         view.setFrame(QRect(0, 0, 106, 126));
-        view.setRating(3);
+        view.setMarks(3, ColourLabel::none);
         const QImage cell = view.snapshot(1).toImage();
         const QRect badge = view.badgeRect();
         QVERIFY(view.thumbnailRect().contains(badge));
@@ -228,9 +233,116 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY2(white[i] * 2 > white[4] * 3 && white[i] > 30, qPrintable(QString::number(white[i])));
         QVERIFY2(white[3] > 8 && white[4] > 8, qPrintable(QString::number(white[4])));
+    }
 
-        QCOMPARE(ImageCellView::ratingDescription(3), QStringLiteral("3 星"));
-        QCOMPARE(ImageCellView::ratingDescription(0), QStringLiteral("未评分"));
+    void rejectedCellsAreDimmedWithACross_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void rejectedCellsAreDimmedWithACross()
+    {
+        QFETCH(bool, dark);
+        QWidget host;
+        if (dark)
+            host.setPalette(SystemColors::darkPalette());
+        const auto draw = [&host](int rating) {
+            ImageCellView view(&host);
+            view.setFrame(QRect(0, 0, 106, 126));
+            QImage image(96, 96, QImage::Format_RGB32);
+            image.fill(QColor(200, 170, 120));
+            view.setThumbnail(image, false);
+            view.setMarks(rating, ColourLabel::none);
+            return std::pair(view.snapshot(1).toImage(), view.badgeRect());
+        };
+        const auto [kept, badge] = draw(2);
+        const auto [rejected, sameBadge] = draw(-1);
+        // Below the badge, where nothing but the picture is drawn.
+        const QRect picture(10, badge.bottom() + 4, 86, 40);
+        const auto lightness = [&picture](const QImage& image) {
+            qint64 sum = 0;
+            for (int y = picture.top(); y <= picture.bottom(); ++y)
+                for (int x = picture.left(); x <= picture.right(); ++x)
+                    sum += qGray(image.pixel(x, y));
+            return sum / (picture.width() * picture.height());
+        };
+        QVERIFY2(lightness(rejected) * 2 < lightness(kept), qPrintable(QStringLiteral("%1 vs %2").arg(lightness(rejected)).arg(lightness(kept))));
+
+        // A cross on a round plate at the badge's right end, and no stars before it.
+        const QRect plate(badge.right() + 1 - badge.height(), badge.top(), badge.height(), badge.height());
+        const auto lightPixels = [](const QImage& image, const QRect& area) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += qGray(image.pixel(x, y)) > 200;
+            return count;
+        };
+        QVERIFY2(lightPixels(rejected, plate) > 12, qPrintable(QString::number(lightPixels(rejected, plate))));
+        QVERIFY(qGray(rejected.pixel(plate.center())) > 240); // the arms cross in the middle
+        QCOMPARE(lightPixels(rejected, QRect(badge.left(), badge.top(), badge.width() - plate.width() - 2, badge.height())), 0);
+    }
+
+    // The label's dot keeps its colour and its edge at the smallest size, on a
+    // white picture and on the placeholder, in both appearances.
+    void labelDotReadsAtTheSmallestSize_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("label");
+        for (const bool dark : {false, true})
+            for (int label = int(ColourLabel::red); label <= int(ColourLabel::purple); ++label)
+                QTest::addRow("%s %s", dark ? "dark" : "light", qPrintable(ColourLabels::englishName(ColourLabel(label))))
+                    << dark << label;
+    }
+
+    void labelDotReadsAtTheSmallestSize()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, label);
+        QWidget host;
+        if (dark)
+            host.setPalette(SystemColors::darkPalette());
+        const QColor colour = LabelMark::color(ColourLabel(label));
+        for (const bool onWhite : {true, false}) {
+            ImageCellView view(&host);
+            view.setFrame(QRect(0, 0, 106, 126)); // the 96-pixel bucket
+            if (onWhite) {
+                QImage white(96, 96, QImage::Format_RGB32);
+                white.fill(Qt::white);
+                view.setThumbnail(white, false);
+            }
+            view.setMarks(0, ColourLabel(label));
+            const QImage cell = view.snapshot(1).toImage();
+            const QRect dot = view.colourLabelRect();
+            QVERIFY(view.thumbnailRect().contains(dot));
+            QCOMPARE(cell.pixelColor(dot.center()).rgb(), colour.rgb());
+            // The white ring inside a dark rim: the dot's edge stands off a white picture.
+            const int y = dot.center().y();
+            QVERIFY2(qGray(cell.pixel(dot.left(), y)) < 200, qPrintable(QString::number(qGray(cell.pixel(dot.left(), y)))));
+            QVERIFY(qGray(cell.pixel(dot.left() + 1, y)) > 200);
+        }
+    }
+
+    void marksAreReadOut_data()
+    {
+        QTest::addColumn<int>("rating");
+        QTest::addColumn<int>("label");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unrated") << 0 << int(ColourLabel::none) << "未评分";
+        QTest::newRow("stars") << 3 << int(ColourLabel::none) << "3 星";
+        QTest::newRow("rejected") << -1 << int(ColourLabel::none) << "已拒绝";
+        QTest::newRow("rejected, red") << -1 << int(ColourLabel::red) << "已拒绝，标签：红色";
+        QTest::newRow("stars, purple") << 5 << int(ColourLabel::purple) << "5 星，标签：紫色";
+        QTest::newRow("unrated, yellow") << 0 << int(ColourLabel::yellow) << "未评分，标签：黄色";
+    }
+
+    void marksAreReadOut()
+    {
+        QFETCH(int, rating);
+        QFETCH(int, label);
+        QFETCH(QString, expected);
+        QCOMPARE(Strings::Marks::description(rating, ColourLabel(label)), expected);
     }
 };
 
