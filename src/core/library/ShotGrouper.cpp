@@ -1,7 +1,5 @@
 #include "ShotGrouper.h"
 
-#include "platform/FilePath.h"
-
 #include <QHash>
 
 namespace {
@@ -30,14 +28,25 @@ namespace ShotGrouper {
 
 QList<ImageItem> group(const QList<ImageItem>& items)
 {
-    QHash<QString, Group> groups;
-    groups.reserve(items.size());
-    QList<QString> keys;
-    keys.reserve(items.size());
+    // One hash look-up per file: each file notes its group's index.
+    QHash<QString, qsizetype> indexByKey;
+    indexByKey.reserve(items.size());
+    QList<Group> groups;
+    QList<qsizetype> groupOf(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString extension = ImageItem::lowerCasedExtension(items[i].url);
-        keys.append(FilePath::folderOf(items[i].url) + QLatin1Char('/') + items[i].stem.toLower());
-        Group& group = groups[keys.last()];
+        const ImageItem& item = items[i];
+        const QStringView folder = QStringView(item.url).first(std::max<qsizetype>(item.url.lastIndexOf(QLatin1Char('/')), 0));
+        QString key = item.stem.toLower();
+        key += QChar(0);
+        key += folder;
+        auto at = indexByKey.find(key);
+        if (at == indexByKey.end()) {
+            at = indexByKey.insert(std::move(key), groups.size());
+            groups.append(Group{});
+        }
+        groupOf[i] = *at;
+        Group& group = groups[*at];
+        const QString extension = ImageItem::lowerCasedExtension(item.url);
         if (ImageItem::isRawExtension(extension)) {
             group.raw = i;
             ++group.raws;
@@ -51,7 +60,7 @@ QList<ImageItem> group(const QList<ImageItem>& items)
     QList<ImageItem> shots;
     shots.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const Group& group = groups.value(keys[i]);
+        const Group& group = groups[groupOf[i]];
         if (!group.isShot()) {
             shots.append(items[i]);
         } else if (i == group.picture) {
