@@ -6,6 +6,7 @@
 
 #include "library/BrowsingContext.h"
 #include "ratings/RatingStore.h"
+#include "ratings/ShotMarks.h"
 
 InspectorCommands::InspectorCommands(BrowsingContext& context, RatingsController& ratings, WorkQueue& workQueue,
                                      QWidget* window, CommandActions& actions, QObject* parent)
@@ -23,8 +24,10 @@ InspectorCommands::InspectorCommands(BrowsingContext& context, RatingsController
     connect(&context, &BrowsingContext::ratingsChanged, this, [this](const QList<QString>& urls) {
         const std::optional<QString>& shown = m_inspector->shownURL();
         if (shown && urls.contains(*shown)) {
-            RatingStore& store = m_ratings.ratingStore();
-            m_inspector->showRating(*shown, store.rating(*shown), store.label(*shown));
+            const std::optional<qsizetype> at = m_context.positionOf(*shown);
+            const ShotMarks marks = at ? ShotMarks::of(m_ratings.ratingStore(), m_context.visibleItems()[*at])
+                                       : ShotMarks{m_ratings.ratingStore().rating(*shown), m_ratings.ratingStore().label(*shown)};
+            m_inspector->showRating(*shown, marks.rating, marks.label);
         }
     });
     updateCommand();
@@ -37,13 +40,23 @@ void InspectorCommands::updateCommand()
 
 bool InspectorCommands::isVisible() const { return m_inspector->isPanelVisible(); }
 
-std::optional<QString> InspectorCommands::targetURL() const
+std::optional<ImageItem> InspectorCommands::target() const
 {
     if (const QList<ImageItem> selected = m_context.selectedItems(); !selected.isEmpty())
-        return selected.first().url;
+        return selected.first();
     if (!m_context.visibleItems().isEmpty())
-        return m_context.visibleItems().first().url;
+        return m_context.visibleItems().first();
     return std::nullopt;
+}
+
+void InspectorCommands::show(const std::optional<ImageItem>& item)
+{
+    if (!item) {
+        m_inspector->update(std::nullopt, 0, ColourLabel::none, {});
+        return;
+    }
+    const ShotMarks marks = ShotMarks::of(m_ratings.ratingStore(), *item);
+    m_inspector->update(item->url, marks.rating, marks.label, item->companions.isEmpty() ? QList<QString>() : item->files());
 }
 
 void InspectorCommands::toggle()
@@ -53,12 +66,12 @@ void InspectorCommands::toggle()
         updateCommand();
         return;
     }
-    const std::optional<QString> url = targetURL();
-    if (!url)
+    const std::optional<ImageItem> item = target();
+    if (!item)
         return;
     m_inspector->showPanel();
     m_inspector->panel()->addAction(m_actions.inspector);
-    m_inspector->update(url, m_ratings.ratingStore().rating(*url), m_ratings.ratingStore().label(*url));
+    show(item);
     updateCommand();
 }
 
@@ -73,7 +86,5 @@ void InspectorCommands::followSelection()
     if (!isVisible())
         return;
     const QList<ImageItem> selected = m_context.selectedItems();
-    const std::optional<QString> url = selected.isEmpty() ? std::nullopt : std::optional(selected.first().url);
-    m_inspector->update(url, url ? m_ratings.ratingStore().rating(*url) : 0,
-                        url ? m_ratings.ratingStore().label(*url) : ColourLabel::none);
+    show(selected.isEmpty() ? std::nullopt : std::optional(selected.first()));
 }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "library/ImageItem.h"
+
 #include <optional>
 
 class BrowsingContext;
@@ -24,12 +26,13 @@ public:
     bool isVisible() const;
     // A folder load starts: the panel's file may be gone.
     void hide();
-    // The first selected image, else the first shown one.
-    std::optional<QString> targetURL() const;
+    // The first selected image (or shot), else the first shown one.
+    std::optional<ImageItem> target() const;
     InspectorController& controller() const { return *m_inspector; }
 
 private:
     void followSelection();
+    void show(const std::optional<ImageItem>& item);
     void updateCommand();
 
     BrowsingContext& m_context;

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "inspector/InspectorController.h"
 
 #include "MainMenuBar.h"
 #include "grid/GridCollectionView.h"
@@ -12,6 +13,7 @@
 #include "TestSupport.h"
 #include "WindowSupport.h"
 
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -113,6 +115,17 @@ private slots:
         QCOMPARE(cell()->view().rating(), 2);
         QCOMPARE(cell()->view().shotMark(), QStringLiteral("RAW+JPEG"));
         store.waitForWrites();
+    }
+
+    void theInspectorListsEveryFileOfTheShot()
+    {
+        AppDelegate& delegate = open();
+        GridCollectionView* grid = delegate.grid().view();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect({0, 0}).center());
+        QTest::keyClick(delegate.window()->windowHandle(), Qt::Key_I, Qt::ControlModifier);
+        QPlainTextEdit* text = delegate.inspector().controller().textView();
+        QTRY_VERIFY(text && text->toPlainText().contains(QStringLiteral("文件：IMG_1.CR2（")));
+        QVERIFY(text->toPlainText().contains(QStringLiteral("文件：IMG_1.JPG（")));
     }
 
     void mergingCanBeSwitchedOff()

@@ -1,7 +1,9 @@
 #include "inspector/InspectorController.h"
 
 #include "metadata/ImageMetadataReader.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/FilePath.h"
+#include "platform/FileStatus.h"
 #include "platform/WorkQueue.h"
 
 #include "Strings.h"
@@ -76,6 +78,19 @@ QString fieldLines(const QString& url)
     return lines.join(QLatin1Char('\n'));
 }
 
+// A shot's files, each on its own line with its size.
+QString fileLines(const QList<QString>& files)
+{
+    QStringList lines;
+    for (const QString& file : files) {
+        const std::optional<FileStatus> status = FileStatus::of(file);
+        lines.append(QStringLiteral("文件：") + FilePath::displayName(FilePath::fileNameOf(file))
+                     + (status ? QStringLiteral("（") + ByteCountFormatter::fileSize(status->size) + QStringLiteral("）")
+                               : QString()));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString joined(const QString& fields, int rating, ColourLabel label)
 {
     QStringList lines;
@@ -95,7 +110,7 @@ QString InspectorController::text(const QString& url, int rating, ColourLabel la
     return joined(fieldLines(url), rating, label);
 }
 
-void InspectorController::update(const std::optional<QString>& url, int rating, ColourLabel label)
+void InspectorController::update(const std::optional<QString>& url, int rating, ColourLabel label, const QList<QString>& files)
 {
     if (!isPanelVisible())
         return;
@@ -109,7 +124,11 @@ void InspectorController::update(const std::optional<QString>& url, int rating, 
         m_textView->setPlainText(QStringLiteral("没有选中图片"));
         return;
     }
-    m_reads.run(m_workQueue, [url = *url] { return fieldLines(url); }, [this](const QString& fields) {
+    m_reads.run(m_workQueue, [url = *url, files] {
+        QStringList parts{fieldLines(url), fileLines(files)};
+        parts.removeAll(QString());
+        return parts.join(QLatin1Char('\n'));
+    }, [this](const QString& fields) {
         if (!isPanelVisible())
             return;
         m_fields = fields;

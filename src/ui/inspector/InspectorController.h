@@ -33,7 +33,8 @@ public:
 
     // The information of `url`, or the no-selection text; nothing while the panel is hidden.
     // `rating`: -1 rejected, 0 none, 1 to 5 stars.
-    void update(const std::optional<QString>& url, int rating, ColourLabel label);
+    // `files`: a shot's files (the JPEG and its RAW), each listed with its size; empty for one file.
+    void update(const std::optional<QString>& url, int rating, ColourLabel label, const QList<QString>& files = {});
     // The rating or label of `url` changed: if it is the file shown, its rows
     // follow, without reading the file again.
     void showRating(const QString& url, int rating, ColourLabel label);
