@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "MainMenuBar.h"
+#include "compare/CompareController.h"
 #include "grid/GridCollectionView.h"
 #include "preview/PreviewCaption.h"
 #include "preview/PreviewModel.h"
@@ -155,6 +156,25 @@ private slots:
         QTRY_VERIFY(!panel.isVisible());
         QCOMPARE(selectedNames(delegate), QStringList{"p4.jpg"});
         QTRY_COMPARE(QApplication::focusWidget(), delegate.grid().view());
+        store.waitForWrites();
+    }
+
+    void compareMarksTheFocusedSide()
+    {
+        AppDelegate& delegate = open();
+        RatingStore& store = delegate.ratingStore();
+        clickItem(delegate, 0);
+        key(delegate.window(), Qt::Key_Right, Qt::ShiftModifier);
+        key(delegate.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        CompareController& compare = delegate.compare().controller();
+        QVERIFY(compare.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(compare.window()));
+        key(compare.window(), Qt::Key_X); // the right side has the focus at first
+        key(compare.window(), Qt::Key_9);
+        QCOMPARE(store.rating(url(1)), -1);
+        QCOMPARE(store.label(url(1)), ColourLabel::blue);
+        QCOMPARE(store.rating(url(0)), 0);
+        QVERIFY(compare.rightLabel()->text().contains(QStringLiteral("已拒绝")));
         store.waitForWrites();
     }
 
