@@ -32,29 +32,36 @@ void ExportController::beginExport(const QList<ImageItem>& sources, bool selecti
     QPushButton* choose = alert->addButton(QStringLiteral("选择导出位置…"), QMessageBox::AcceptRole);
     alert->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     auto* options = new QWidget;
-    options->setFixedSize(360, 52);
+    options->setFixedSize(360, 76);
     auto* includePair = new QCheckBox(QStringLiteral("同时导出同名配对文件（如 RAW + JPG）"), options);
     includePair->setGeometry(0, 4, 360, 20);
+    // Checked each time, not remembered: a copy without its ratings and edits
+    // is rarely what is meant.
+    auto* withSidecars = new QCheckBox(QStringLiteral("同时导出 XMP 附属文件"), options);
+    withSidecars->setGeometry(0, 28, 360, 20);
+    withSidecars->setChecked(true);
     auto* convert = new QCheckBox(QStringLiteral("转换为 JPEG（最长边 2048px）"), options);
-    convert->setGeometry(0, 28, 360, 20);
+    convert->setGeometry(0, 52, 360, 20);
     Alert::addAccessory(alert, options);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_question = alert;
 
     QPointer<ExportController> self(this);
-    connect(alert, &QMessageBox::finished, this, [self, alert, choose, includePair, convert, sources, openFolder] {
+    connect(alert, &QMessageBox::finished, this,
+            [self, alert, choose, includePair, withSidecars, convert, sources, openFolder] {
         if (!self)
             return;
         if (alert->clickedButton() == choose && !self->isTerminating())
-            self->pickDestination(sources, includePair->isChecked(), convert->isChecked(), openFolder);
+            self->pickDestination(sources, includePair->isChecked(),
+                                  {convert->isChecked(), withSidecars->isChecked()}, openFolder);
         else
             self->endFlow();
     });
     alert->open();
 }
 
-void ExportController::pickDestination(const QList<ImageItem>& items, bool includePair, bool convertToJPEG,
+void ExportController::pickDestination(const QList<ImageItem>& items, bool includePair, CopyOptions options,
                                        const QString& openFolder)
 {
     if (!m_window) {
@@ -70,7 +77,7 @@ void ExportController::pickDestination(const QList<ImageItem>& items, bool inclu
     m_question = chooser;
 
     QPointer<ExportController> self(this);
-    connect(chooser, &QFileDialog::finished, this, [self, chooser, items, includePair, convertToJPEG](int result) {
+    connect(chooser, &QFileDialog::finished, this, [self, chooser, items, includePair, options](int result) {
         if (!self)
             return;
         // By URL: a native dialog hands over the exact bytes of a name that is not UTF-8.
@@ -89,18 +96,18 @@ void ExportController::pickDestination(const QList<ImageItem>& items, bool inclu
             });
             return;
         }
-        self->m_workQueue.async([self, items, includePair, folder, convertToJPEG] {
+        self->m_workQueue.async([self, items, includePair, folder, options] {
             const QStringList urls = ExportManager::collectURLs(items, includePair);
-            MainThread::post([self, urls, folder, convertToJPEG] {
+            MainThread::post([self, urls, folder, options] {
                 if (self)
-                    self->startCopy(urls, folder, convertToJPEG);
+                    self->startCopy(urls, folder, options);
             });
         });
     });
     chooser->open();
 }
 
-void ExportController::startCopy(const QStringList& urls, const QString& destination, bool convertToJPEG)
+void ExportController::startCopy(const QStringList& urls, const QString& destination, CopyOptions options)
 {
     if (!m_window || urls.isEmpty()) {
         endFlow();
@@ -111,9 +118,9 @@ void ExportController::startCopy(const QStringList& urls, const QString& destina
     setRunning(true);
 
     QPointer<ExportController> self(this);
-    m_workQueue.async([self, flag = m_cancelled, progress = progressReporter(), urls, destination, convertToJPEG] {
+    m_workQueue.async([self, flag = m_cancelled, progress = progressReporter(), urls, destination, options] {
         const ExportResult result = ExportManager::copyFiles(
-            urls, destination, convertToJPEG, [&flag] { return flag->value(); }, progress);
+            urls, destination, options.convertToJPEG, options.withSidecars, [&flag] { return flag->value(); }, progress);
         const bool cancelled = flag->value();
         MainThread::post([self, result, cancelled] {
             if (self)
@@ -139,6 +146,11 @@ void ExportController::finish(const ExportResult& result, bool cancelled)
             info += QStringLiteral("\n其中 ") + QString::number(result.renamedCount) + QStringLiteral(" 个因重名已自动编号。");
         if (result.failedCount > 0)
             info += QStringLiteral("\n") + QString::number(result.failedCount) + QStringLiteral(" 个文件复制失败。");
+        if (result.sidecarCount > 0)
+            info += QStringLiteral("\n另复制了 ") + QString::number(result.sidecarCount) + QStringLiteral(" 个 XMP 附属文件。");
+        if (result.failedSidecarCount > 0)
+            info += QStringLiteral("\n") + QString::number(result.failedSidecarCount)
+                + QStringLiteral(" 个 XMP 附属文件复制失败。");
     }
     auto* report = new QMessageBox(QMessageBox::Information, text, text, QMessageBox::NoButton, m_window);
     report->setInformativeText(info);

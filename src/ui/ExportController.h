@@ -24,8 +24,14 @@ public:
     void beginExport(const QList<ImageItem>& sources, bool selectionOnly, QWidget* window, const QString& openFolder);
 
 private:
-    void pickDestination(const QList<ImageItem>& items, bool includePair, bool convertToJPEG, const QString& openFolder);
-    void startCopy(const QStringList& urls, const QString& destination, bool convertToJPEG);
+    // What the copy makes of the collected files, as confirmed.
+    struct CopyOptions {
+        bool convertToJPEG = false;
+        bool withSidecars = false;
+    };
+
+    void pickDestination(const QList<ImageItem>& items, bool includePair, CopyOptions options, const QString& openFolder);
+    void startCopy(const QStringList& urls, const QString& destination, CopyOptions options);
     void finish(const ExportResult& result, bool cancelled);
     // Every way out of the flow, the report excepted, ends here.
     void endFlow();

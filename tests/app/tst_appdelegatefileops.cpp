@@ -34,6 +34,12 @@ namespace {
 
 QStringList entries(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class AppDelegateFileOpsTest : public QObject {
@@ -131,11 +137,13 @@ private slots:
         QCOMPARE(confirmation->text(), QStringLiteral("导出全部 3 张图片"));
         QCOMPARE(confirmation->informativeText(), QStringLiteral("文件将原样复制到目标文件夹，不会移动或修改原图。"));
         const QList<QCheckBox*> options = confirmation->findChildren<QCheckBox*>();
-        QCOMPARE(options.size(), 2);
+        QCOMPARE(options.size(), 3);
         QCOMPARE(options[0]->text(), QStringLiteral("同时导出同名配对文件（如 RAW + JPG）"));
-        QCOMPARE(options[1]->text(), QStringLiteral("转换为 JPEG（最长边 2048px）"));
-        QVERIFY(options[0]->isVisible() && !options[0]->isChecked() && !options[1]->isChecked());
+        QCOMPARE(options[1]->text(), QStringLiteral("同时导出 XMP 附属文件"));
+        QCOMPARE(options[2]->text(), QStringLiteral("转换为 JPEG（最长边 2048px）"));
+        QVERIFY(options[0]->isVisible() && !options[0]->isChecked() && options[1]->isChecked() && !options[2]->isChecked());
         QVERIFY(options[0]->mapTo(confirmation, QPoint()).y() < options[1]->mapTo(confirmation, QPoint()).y());
+        QVERIFY(options[1]->mapTo(confirmation, QPoint()).y() < options[2]->mapTo(confirmation, QPoint()).y());
         // Busy from the first sheet on: no second export, no move, no other folder.
         QVERIFY(!actions.exportSelection->isEnabled());
         QVERIFY(!actions.moveToTrash->isEnabled());
@@ -208,6 +216,48 @@ private slots:
         QCOMPARE(report->informativeText(), QStringLiteral("已复制 2 个文件到\n") + destination);
         QCOMPARE(entries(destination), QStringList({"IMG_01.CR2", "IMG_01.jpg"}));
         Settings().setMergePairs(true);
+    }
+
+    // The sidecars come along by default, named after the numbered copies;
+    // unchecking the option leaves them out.
+    void sidecarOption()
+    {
+        const QString source = makeFolder(QStringLiteral("Xmp"), 2);
+        QVERIFY(writeFile(source + QStringLiteral("/IMG_01.xmp"), "stem"));
+        QVERIFY(writeFile(source + QStringLiteral("/IMG_02.jpg.xmp"), "whole name"));
+        const QString destination = m_root->path() + QStringLiteral("/XmpOut");
+        const QString without = m_root->path() + QStringLiteral("/XmpOutWithout");
+        QDir().mkpath(destination);
+        QDir().mkpath(without);
+        QVERIFY(writeFile(destination + QStringLiteral("/IMG_01.jpg"), "theirs"));
+        QVERIFY(writeFile(destination + QStringLiteral("/IMG_01.xmp"), "theirs"));
+        AppDelegate& delegate = open(source, 2);
+
+        key(delegate, Qt::Key_E, Qt::ControlModifier);
+        exportTo(delegate, destination);
+        QMessageBox* report = nullptr;
+        QTRY_VERIFY((report = visible<QMessageBox>(delegate.window())));
+        QCOMPARE(report->informativeText(), QStringLiteral("已复制 2 个文件到\n") + destination
+                     + QStringLiteral("\n其中 1 个因重名已自动编号。\n另复制了 2 个 XMP 附属文件。"));
+        QCOMPARE(entries(destination), QStringList({"IMG_01 (2).jpg", "IMG_01 (2).xmp", "IMG_01.jpg", "IMG_01.xmp",
+                                                    "IMG_02.jpg", "IMG_02.jpg.xmp"}));
+        QCOMPARE(contentsOf(destination + QStringLiteral("/IMG_01 (2).xmp")), QByteArray("stem"));
+        QCOMPARE(contentsOf(destination + QStringLiteral("/IMG_01.xmp")), QByteArray("theirs"));
+        clickButton(report, QStringLiteral("好"));
+        delegate.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(delegate.window()));
+
+        key(delegate, Qt::Key_E, Qt::ControlModifier);
+        QMessageBox* confirmation = nullptr;
+        QTRY_VERIFY((confirmation = visible<QMessageBox>(delegate.window())));
+        QCheckBox* withSidecars = confirmation->findChildren<QCheckBox*>()[1];
+        QVERIFY(withSidecars->isChecked()); // not remembered
+        QTest::mouseClick(withSidecars, Qt::LeftButton, {}, QPoint(10, withSidecars->height() / 2)); // on the box
+        QVERIFY(!withSidecars->isChecked());
+        exportTo(delegate, without);
+        QTRY_VERIFY((report = visible<QMessageBox>(delegate.window())));
+        QCOMPARE(report->informativeText(), QStringLiteral("已复制 2 个文件到\n") + without);
+        QCOMPARE(entries(without), QStringList({"IMG_01.jpg", "IMG_02.jpg"}));
     }
 
     // The toolbar's button; cancelled while the eighth of twenty files is copied:

@@ -1,5 +1,7 @@
 #include "ExportManager.h"
 
+#include "fileops/EntryAt.h"
+#include "fileops/ExportSidecars.h"
 #include "fileops/FileCopy.h"
 #include "fileops/FileNameLimit.h"
 #include "fileops/JPEGConversions.h"
@@ -71,13 +73,6 @@ QString lowerCasedStemOf(const QString& path)
 
 constexpr int progressReports = 100;
 
-bool existsAt(const QString& path)
-{
-    // A dangling link still holds its name.
-    struct stat info {};
-    return ::lstat(FilePath::toNative(path).constData(), &info) == 0;
-}
-
 // The n-th name a file called `name` may take: `name` itself, then
 // "base (n).ext", its base shortened when that would pass 255 bytes.
 QString numberedName(const QString& name, int n)
@@ -90,13 +85,16 @@ QString numberedName(const QString& name, int n)
     return FilePath::fromNative(FileNameLimit::fitted(FilePath::toNative(base), tail));
 }
 
-// Gives `staged` the first free name from `name` on in `folder`, going on
-// past one that another program takes meanwhile. Empty when it cannot be placed.
-QString placeAtFreeName(StagedFile& staged, const QString& folder, const QString& name)
+// Gives `staged` the first free name from `name` on in `folder` (that `fits`,
+// when given), going on past one that another program takes meanwhile. Empty
+// when it cannot be placed.
+QString placeAtFreeName(StagedFile& staged, const QString& folder, const QString& name,
+                        const std::function<bool(const QString& name)>& fits = {})
 {
     for (int n = 1;; ++n) {
-        const QString candidate = folder + QLatin1Char('/') + numberedName(name, n);
-        if (existsAt(candidate))
+        const QString candidateName = numberedName(name, n);
+        const QString candidate = folder + QLatin1Char('/') + candidateName;
+        if (EntryAt::exists(candidate) || (fits && !fits(candidateName)))
             continue;
         if (staged.place(candidate))
             return candidate;
@@ -146,7 +144,7 @@ QStringList collectURLs(const QList<ImageItem>& items, bool includePair)
     return urls;
 }
 
-ExportResult copyFiles(const QStringList& urls, const QString& destination, bool convertToJPEG,
+ExportResult copyFiles(const QStringList& urls, const QString& destination, bool convertToJPEG, bool withSidecars,
                        const std::function<bool()>& isCancelled, const std::function<void(int done, int total)>& progress)
 {
     ExportResult result;
@@ -156,6 +154,9 @@ ExportResult copyFiles(const QStringList& urls, const QString& destination, bool
     std::optional<JPEGConversions> conversions;
     if (convertToJPEG)
         conversions.emplace(urls, destination);
+    std::optional<ExportSidecars> sidecars;
+    if (withSidecars)
+        sidecars.emplace(destination);
     for (int done = 1; done <= total; ++done) {
         if (isCancelled())
             break;
@@ -169,14 +170,17 @@ ExportResult copyFiles(const QStringList& urls, const QString& destination, bool
         const std::shared_ptr<StagedFile> converted = convertToJPEG ? conversions->takeNext() : nullptr;
         // As planned; a file that could not be converted still counts the
         // numbered ".jpg" name it would have had.
-        bool renamed = existsAt(destination + QLatin1Char('/') + firstChoice);
+        bool renamed = EntryAt::exists(destination + QLatin1Char('/') + firstChoice);
         QString placed = converted ? placeAtFreeName(*converted, destination, firstChoice) : QString();
         if (!placed.isEmpty()) {
             renamed = FilePath::fileNameOf(placed) != firstChoice;
         } else if (const std::unique_ptr<StagedFile> copy = FileCopy::copy(source, destination)) {
-            placed = placeAtFreeName(*copy, destination, sourceName);
+            const auto sidecarsFit = [&](const QString& name) { return !sidecars || sidecars->fit(source, name); };
+            placed = placeAtFreeName(*copy, destination, sourceName, sidecarsFit);
             if (!convertToJPEG && !placed.isEmpty())
                 renamed = FilePath::fileNameOf(placed) != firstChoice;
+            if (sidecars && !placed.isEmpty())
+                sidecars->copy(source, FilePath::fileNameOf(placed), result);
         }
         if (renamed)
             ++result.renamedCount;

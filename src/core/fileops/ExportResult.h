@@ -11,6 +11,9 @@ struct ExportResult {
     int failedCount = 0;
     // The destination folder as the user chose it.
     QString destination;
+    // XMP sidecars brought along with the images, not counted above.
+    int sidecarCount = 0;
+    int failedSidecarCount = 0;
 
     friend bool operator==(const ExportResult&, const ExportResult&) = default;
 };

@@ -66,6 +66,31 @@ QStringList tinyFiles(const QString& folder, int count, bool images = false)
     return files;
 }
 
+// Makes a source folder's entries: those of TestSupport::makeEntries, and
+// "i:name" an image, "p:name" a FIFO.
+bool makeSources(const QString& root, const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        const QString path = root + QLatin1Char('/') + entry.mid(2);
+        const bool made = entry.startsWith(QLatin1String("i:")) ? writeImage(path, {8, 8})
+            : entry.startsWith(QLatin1String("p:"))              ? ::mkfifo(FilePath::toNative(path).constData(), 0644) == 0
+                                                                 : TestSupport::makeEntries(root, {entry});
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
+// A folder's names; a sidecar's with what it holds ("IMG_1 (2).xmp<IMG_1.xmp").
+QStringList namesWithSidecars(const QString& folder)
+{
+    QStringList names = entriesOf(folder);
+    for (QString& name : names)
+        if (name.endsWith(QLatin1String(".xmp")))
+            name += QLatin1Char('<') + QString::fromUtf8(contentsOf(folder + QLatin1Char('/') + name));
+    return names;
+}
+
 const auto never = [] { return false; };
 const auto ignore = [](int, int) {};
 
@@ -192,7 +217,7 @@ private slots:
                                                         : TestSupport::writeFile(urls.last(), "raw bytes"));
         }
 
-        const ExportResult result = ExportManager::copyFiles(urls, destination.path(), convert, never, ignore);
+        const ExportResult result = ExportManager::copyFiles(urls, destination.path(), convert, false, never, ignore);
 
         QCOMPARE(result, (ExportResult{int(sources.size()), renamed, 0, destination.path()}));
         QStringList expected = QStringList(taken.begin(), taken.end()).replaceInStrings(QStringLiteral("l:"), QString())
@@ -222,7 +247,7 @@ private slots:
             QSKIP("holding a file's opening needs fanotify (root)");
 
         std::future<ExportResult> exported = std::async(std::launch::async, [&] {
-            return ExportManager::copyFiles({source}, destination.path(), false, never, ignore);
+            return ExportManager::copyFiles({source}, destination.path(), false, false, never, ignore);
         });
         QTRY_VERIFY(held.isHolding()); // named, and reading the source
         QVERIFY(TestSupport::writeFile(destination.filePath(QStringLiteral("IMG_1.JPG")), "theirs"));
@@ -258,7 +283,7 @@ private slots:
         const QString taken = card.path() + QLatin1Char('/') + (convert ? "IMG_1.jpg" : "IMG_1.png");
         QVERIFY(TestSupport::writeFile(taken, "theirs"));
 
-        QCOMPARE(ExportManager::copyFiles(urls, card.path(), convert, never, ignore), (ExportResult{2, 1, 0, card.path()}));
+        QCOMPARE(ExportManager::copyFiles(urls, card.path(), convert, false, never, ignore), (ExportResult{2, 1, 0, card.path()}));
 
         QStringList expected = written + QStringList{FilePath::fileNameOf(taken)};
         expected.sort();
@@ -273,7 +298,7 @@ private slots:
         QTemporaryDir sourceDir, destination;
         const QString wide = sourceDir.filePath(QStringLiteral("wide.png"));
         QVERIFY(writeImage(wide, {3000, 1000}));
-        QCOMPARE(ExportManager::copyFiles({wide}, destination.path(), true, never, ignore).copiedCount, 1);
+        QCOMPARE(ExportManager::copyFiles({wide}, destination.path(), true, false, never, ignore).copiedCount, 1);
         QCOMPARE(QImageReader(destination.filePath(QStringLiteral("wide.jpg"))).size(), QSize(2048, 683));
     }
 
@@ -286,7 +311,7 @@ private slots:
         const struct timespec times[2] = {{1'000'000'000, 0}, {1'234'567'890, 123'456'789}};
         QVERIFY(::utimensat(AT_FDCWD, FilePath::toNative(source).constData(), times, 0) == 0);
 
-        QCOMPARE(ExportManager::copyFiles({source}, destination.path(), false, never, ignore).copiedCount, 1);
+        QCOMPARE(ExportManager::copyFiles({source}, destination.path(), false, false, never, ignore).copiedCount, 1);
 
         struct stat copy {};
         QVERIFY(::stat(FilePath::toNative(destination.filePath(QStringLiteral("IMG_1.JPG"))).constData(), &copy) == 0);
@@ -315,7 +340,7 @@ private slots:
             expected.append({done, files});
 
         const ExportResult result = ExportManager::copyFiles(tinyFiles(sourceDir.path(), files), destination.path(), false,
-                                                             never, [&](int done, int total) { reports.append({done, total}); });
+                                                             false, never, [&](int done, int total) { reports.append({done, total}); });
 
         QCOMPARE(reports, expected);
         QCOMPARE(result.copiedCount, files);
@@ -343,7 +368,7 @@ private slots:
         QList<std::pair<int, int>> reports;
 
         const ExportResult result = ExportManager::copyFiles(tinyFiles(sourceDir.path(), 20, convert), destination.path(),
-                                                             convert, isCancelled,
+                                                             convert, false, isCancelled,
                                                              [&](int done, int total) { reports.append({done, total}); });
 
         QCOMPARE(result.copiedCount, 7);
@@ -381,10 +406,105 @@ private slots:
         QVERIFY(disk.fill(16 * 1024));
 
         const QStringList urls{big, sourceDir.filePath(QStringLiteral("gone.png")), fifo, small};
-        const ExportResult result = ExportManager::copyFiles(urls, disk.path(), convert, never, ignore);
+        const ExportResult result = ExportManager::copyFiles(urls, disk.path(), convert, false, never, ignore);
 
         QCOMPARE(result, (ExportResult{1, 0, 3, disk.path()}));
         QCOMPARE(entriesOf(disk.path()), QStringList{convert ? "small.jpg" : "small.png"});
+    }
+
+    // Each copy brings the sidecars of its source, named after the copy, under
+    // the first number at which the image's and the sidecars' names are all
+    // free. Sources are "f:" files holding their names, "l:" links, "p:" FIFOs,
+    // "i:" images; the destination starts with `taken`, holding "theirs".
+    void bringsSidecarsAlong_data()
+    {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QStringList>("exported");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<bool>("convert");
+        QTest::addColumn<bool>("withSidecars");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<int>("renamed");
+        QTest::addColumn<int>("sidecars");
+
+        const QStringList raw{"f:IMG_0042.CR2", "f:IMG_0042.xmp", "f:IMG_0042.CR2.xmp"};
+        QTest::newRow("both kinds, beside a numbered copy")
+            << raw << QStringList{"IMG_0042.CR2"} << QStringList{"IMG_0042.CR2", "IMG_0042.xmp"} << false << true
+            << QStringList{"IMG_0042 (2).CR2", "IMG_0042 (2).CR2.xmp<IMG_0042.CR2.xmp", "IMG_0042 (2).xmp<IMG_0042.xmp"}
+            << 1 << 2;
+        QTest::newRow("a stranger's sidecar in the destination moves the number")
+            << raw << QStringList{"IMG_0042.CR2"} << QStringList{"IMG_0042.CR2.xmp"} << false << true
+            << QStringList{"IMG_0042 (2).CR2", "IMG_0042 (2).CR2.xmp<IMG_0042.CR2.xmp", "IMG_0042 (2).xmp<IMG_0042.xmp"}
+            << 1 << 2;
+        const QStringList pair{"f:IMG_1.CR2", "f:IMG_1.JPG", "f:IMG_1.xmp"};
+        QTest::newRow("a pair's shared sidecar, once")
+            << pair << QStringList{"IMG_1.JPG", "IMG_1.CR2"} << QStringList{} << false << true
+            << QStringList{"IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp<IMG_1.xmp"} << 0 << 1;
+        QTest::newRow("a pair numbered apart: a sidecar beside each")
+            << pair << QStringList{"IMG_1.JPG", "IMG_1.CR2"} << QStringList{"IMG_1.CR2"} << false << true
+            << QStringList{"IMG_1 (2).CR2", "IMG_1 (2).xmp<IMG_1.xmp", "IMG_1.JPG", "IMG_1.xmp<IMG_1.xmp"} << 1 << 2;
+        QTest::newRow("a link or a FIFO is skipped")
+            << QStringList{"f:IMG_1.CR2", "f:elsewhere.txt", "l:IMG_1.xmp>elsewhere.txt", "p:IMG_1.CR2.xmp"}
+            << QStringList{"IMG_1.CR2"} << QStringList{} << false << true << QStringList{"IMG_1.CR2"} << 0 << 0;
+        QTest::newRow("a converted copy gets none")
+            << QStringList{"i:IMG_1.png", "f:IMG_1.xmp", "f:IMG_1.png.xmp"} << QStringList{"IMG_1.png"} << QStringList{}
+            << true << true << QStringList{"IMG_1.jpg"} << 0 << 0;
+        QTest::newRow("one that cannot be converted is copied with its sidecar")
+            << QStringList{"f:IMG_1.CR2", "f:IMG_1.xmp"} << QStringList{"IMG_1.CR2"} << QStringList{} << true << true
+            << QStringList{"IMG_1.CR2", "IMG_1.xmp<IMG_1.xmp"} << 0 << 1;
+        QTest::newRow("the option off: none, and sidecars in the way do not count")
+            << raw << QStringList{"IMG_0042.CR2"} << QStringList{"IMG_0042.xmp"} << false << false
+            << QStringList{"IMG_0042.CR2"} << 0 << 0;
+    }
+
+    void bringsSidecarsAlong()
+    {
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, exported);
+        QFETCH(QStringList, taken);
+        QFETCH(bool, convert);
+        QFETCH(bool, withSidecars);
+        QFETCH(QStringList, written);
+        QFETCH(int, renamed);
+        QFETCH(int, sidecars);
+        QTemporaryDir sourceDir;
+        QVERIFY(makeSources(sourceDir.path(), sources));
+        TestSupport::FullDisk destination(4 << 20);
+        QVERIFY(destination.isValid());
+        for (const QString& name : taken)
+            QVERIFY(TestSupport::writeFile(destination.path() + QLatin1Char('/') + name, "theirs"));
+
+        const ExportResult result = ExportManager::copyFiles(TestSupport::under(sourceDir.path(), exported),
+                                                             destination.path(), convert, withSidecars, never, ignore);
+
+        ExportResult expected{int(exported.size()), renamed, 0, destination.path()};
+        expected.sidecarCount = sidecars;
+        QCOMPARE(result, expected);
+        QStringList names = written;
+        for (const QString& name : taken)
+            names.append(name + (name.endsWith(QLatin1String(".xmp")) ? "<theirs" : ""));
+        names.sort();
+        QCOMPARE(namesWithSidecars(destination.path()), names);
+    }
+
+    // A sidecar that does not fit a full card is counted as failed, and
+    // nothing of it stays; the image copied before it does.
+    void countsASidecarThatFails()
+    {
+        QTemporaryDir sourceDir;
+        QVERIFY(makeSources(sourceDir.path(), {"f:IMG_1.CR2"}));
+        QVERIFY(TestSupport::writeFile(sourceDir.filePath(QStringLiteral("IMG_1.xmp")), QByteArray(256 * 1024, 'x')));
+        TestSupport::FullDisk disk(1 << 20);
+        QVERIFY(disk.isValid());
+        QVERIFY(disk.fill(16 * 1024));
+
+        const ExportResult result
+            = ExportManager::copyFiles({sourceDir.filePath(QStringLiteral("IMG_1.CR2"))}, disk.path(), false, true, never, ignore);
+
+        ExportResult expected{1, 0, 0, disk.path()};
+        expected.failedSidecarCount = 1;
+        QCOMPARE(result, expected);
+        QCOMPARE(entriesOf(disk.path()), QStringList{"IMG_1.CR2"});
     }
 
     void copiesNamesThatAreNotUTF8()
@@ -396,8 +516,8 @@ private slots:
         for (const LegacyNames::Twin& twin : LegacyNames::twins())
             urls.append(FilePath::fromNative(folder + '/' + twin.name));
 
-        QCOMPARE(ExportManager::copyFiles(urls, destination.path(), false, never, ignore).copiedCount, 3);
-        QCOMPARE(ExportManager::copyFiles(urls, destination.path(), true, never, ignore), (ExportResult{3, 3, 0, destination.path()}));
+        QCOMPARE(ExportManager::copyFiles(urls, destination.path(), false, false, never, ignore).copiedCount, 3);
+        QCOMPARE(ExportManager::copyFiles(urls, destination.path(), true, false, never, ignore), (ExportResult{3, 3, 0, destination.path()}));
 
         for (int i = 0; i < urls.size(); ++i) {
             const QString name = FilePath::fileNameOf(urls[i]);

@@ -192,7 +192,7 @@ private slots:
         const QString source = sourceDir.filePath(QStringLiteral("wide.png"));
         QVERIFY(bands(QColorSpace(QColorSpace::DisplayP3)).save(source));
         const ExportResult result = ExportManager::copyFiles(
-            {source}, destination.path(), true, [] { return false; }, [](int, int) {});
+            {source}, destination.path(), true, false, [] { return false; }, [](int, int) {});
         QCOMPARE(result.copiedCount, 1);
 
         const QImage written(destination.filePath(QStringLiteral("wide.jpg")));
