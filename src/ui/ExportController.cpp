@@ -97,7 +97,7 @@ void ExportController::pickDestination(const QList<ImageItem>& items, bool inclu
             return;
         }
         self->m_workQueue.async([self, items, includePair, folder, options] {
-            const QStringList urls = ExportManager::collectURLs(items, includePair);
+            const QStringList urls = ExportManager::collectURLs(items, includePair, options.convertToJPEG);
             MainThread::post([self, urls, folder, options] {
                 if (self)
                     self->startCopy(urls, folder, options);

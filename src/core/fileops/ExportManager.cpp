@@ -107,7 +107,7 @@ QString placeAtFreeName(StagedFile& staged, const QString& folder, const QString
 
 namespace ExportManager {
 
-QStringList collectURLs(const QList<ImageItem>& items, bool includePair)
+QStringList collectURLs(const QList<ImageItem>& items, bool includePair, bool convertsToJPEG)
 {
     QStringList urls;
     QSet<QString> seen;
@@ -119,8 +119,11 @@ QStringList collectURLs(const QList<ImageItem>& items, bool includePair)
         urls.append(url);
     };
     for (const ImageItem& item : items) {
-        for (const QString& file : item.files())
-            addOnce(file);
+        addOnce(item.url);
+        if (!convertsToJPEG) {
+            for (const QString& companion : item.companions)
+                addOnce(companion);
+        }
     }
     if (!includePair)
         return urls;

@@ -15,13 +15,14 @@
 namespace ExportManager {
 
 // The files an export copies: each item's own files once (a shot's RAW with
-// its JPEG, whatever `includePair` says; symbolic links to the same file
-// count once), in item order; with `includePair`, then the
+// its JPEG, whatever `includePair` says, except when `convertsToJPEG`: the
+// shot's JPEG alone is converted; symbolic links to the same file count
+// once), in item order; with `includePair`, then the
 // image files of the items' folders that share an item's stem regardless of
 // case (IMG_1.JPG pulls in img_1.cr2, not IMG_1-edit.jpg). Hidden files,
 // folders and non-image files such as sidecars are never partners (copyFiles
 // brings sidecars along with their images).
-QStringList collectURLs(const QList<ImageItem>& items, bool includePair);
+QStringList collectURLs(const QList<ImageItem>& items, bool includePair, bool convertsToJPEG = false);
 
 // Copies each file into `destination`, in order, under its own name or, when
 // that is taken (also by another program while the file was written), the

@@ -143,6 +143,16 @@ private slots:
                  TestSupport::under(root, expected));
     }
 
+    // A shot goes out whole, whatever the pair option says; converted, its JPEG alone.
+    void aShotGoesOutWholeUnlessConverted()
+    {
+        QTemporaryDir dir;
+        ImageItem shot = ImageItem::fromFile(dir.filePath(QStringLiteral("IMG_1.JPG")), Timestamps::distantPast());
+        shot.companions = {dir.filePath(QStringLiteral("IMG_1.CR2"))};
+        QCOMPARE(ExportManager::collectURLs({shot}, false), QStringList({shot.url, shot.companions.first()}));
+        QCOMPARE(ExportManager::collectURLs({shot}, false, true), QStringList{shot.url});
+    }
+
     void refusesASourceFolder_data()
     {
         QTest::addColumn<QString>("item");
