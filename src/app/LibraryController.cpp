@@ -443,3 +443,25 @@ void LibraryController::removeItems(const QSet<QString>& urls)
     rebuild(BrowsingContext::Reveal::unchanged);
     emit stateChanged();
 }
+
+void LibraryController::addItems(const QList<ImageItem>& items)
+{
+    // A reload since may have found them already.
+    const QList<QString> present = urlsOf(m_items);
+    const QSet<QString> known(present.begin(), present.end());
+    QSet<QString> added;
+    std::optional<QString> first;
+    for (const ImageItem& item : items) {
+        if (known.contains(item.url) || added.contains(item.url)
+            || !m_watchDirectories.contains(FilePath::folderOf(item.url)))
+            continue;
+        m_items.append(item);
+        added.insert(item.url);
+        if (!first)
+            first = item.url;
+    }
+    if (added.isEmpty())
+        return;
+    m_context.setSelection(added, first);
+    resort();
+}
