@@ -446,22 +446,24 @@ void LibraryController::removeItems(const QSet<QString>& urls)
 
 void LibraryController::addItems(const QList<ImageItem>& items)
 {
-    // A reload since may have found them already.
+    // A reload since may have found some of them already.
     const QList<QString> present = urlsOf(m_items);
-    const QSet<QString> known(present.begin(), present.end());
-    QSet<QString> added;
+    QSet<QString> known(present.begin(), present.end());
+    QSet<QString> back;
     std::optional<QString> first;
     for (const ImageItem& item : items) {
-        if (known.contains(item.url) || added.contains(item.url)
-            || !m_watchDirectories.contains(FilePath::folderOf(item.url)))
+        if (!m_watchDirectories.contains(FilePath::folderOf(item.url)))
             continue;
-        m_items.append(item);
-        added.insert(item.url);
+        if (!known.contains(item.url)) {
+            m_items.append(item);
+            known.insert(item.url);
+        }
+        back.insert(item.url);
         if (!first)
             first = item.url;
     }
-    if (added.isEmpty())
+    if (back.isEmpty())
         return;
-    m_context.setSelection(added, first);
+    m_context.setSelection(back, first);
     resort();
 }

@@ -151,6 +151,14 @@ private slots:
         QCOMPARE(entries(m_folder), QStringList{"IMG_02.jpg"});
         QCOMPARE(shownNames(delegate), QStringList{"IMG_02.jpg"});
         QVERIFY(actions.undo->isEnabled());
+        // While a long job runs (here the export from its first sheet on), the history waits.
+        key(delegate, Qt::Key_E, Qt::ControlModifier);
+        QMessageBox* exportSheet = nullptr;
+        QTRY_VERIFY((exportSheet = visible<QMessageBox>(delegate.window())));
+        QVERIFY(!actions.undo->isEnabled());
+        clickButton(exportSheet, QStringLiteral("取消"));
+        waitForJob(delegate);
+        QVERIFY(actions.undo->isEnabled());
 
         if (nameTaken)
             QVERIFY(writeFile(path("IMG_01.jpg"), "newer"));
