@@ -66,14 +66,20 @@ void AppDelegate::connectPanels()
     m_compare = std::make_unique<CompareCommands>(m_context, m_ratings, m_workQueue, window, actions);
     m_inspector = std::make_unique<InspectorCommands>(m_context, m_ratings, m_workQueue, window, actions);
     m_export = std::make_unique<ExportCommands>(m_context, m_jobs, m_workQueue, window, actions);
-    m_trash = std::make_unique<TrashCommands>(m_context, m_jobs, m_workQueue, window, actions);
+    m_trash = std::make_unique<TrashCommands>(m_context, m_library, m_ratings, m_history, m_jobs, m_workQueue, window,
+                                              actions);
     m_update = std::make_unique<UpdateCommands>(m_jobs, m_settings, m_workQueue, window, actions);
     connect(actions.undo, &QAction::triggered, &m_history, &QUndoStack::undo);
     connect(actions.redo, &QAction::triggered, &m_history, &QUndoStack::redo);
-    connect(&m_history, &QUndoStack::canUndoChanged, actions.undo, &QAction::setEnabled);
-    connect(&m_history, &QUndoStack::canRedoChanged, actions.redo, &QAction::setEnabled);
-    actions.undo->setEnabled(m_history.canUndo());
-    actions.redo->setEnabled(m_history.canRedo());
+    // Not while a long job runs: undoing a move to the Trash starts one of its own.
+    const auto updateHistoryCommands = [this, &actions] {
+        actions.undo->setEnabled(m_history.canUndo() && !m_jobs.isBusy());
+        actions.redo->setEnabled(m_history.canRedo() && !m_jobs.isBusy());
+    };
+    // Bound to the action: the history still signals as it goes, after the window.
+    connect(&m_history, &QUndoStack::indexChanged, actions.undo, updateHistoryCommands);
+    connect(&m_jobs, &QuitGuard::busyChanged, actions.undo, updateHistoryCommands);
+    updateHistoryCommands();
     m_ratings.connectCommands(actions);
     m_preview.connectCommands(actions);
 
@@ -92,6 +98,7 @@ void AppDelegate::connectPanels()
         m_preview.close();
         m_compare->closeShowing(urls);
     });
+    connect(m_trash.get(), &TrashCommands::putBackDone, &m_library, &LibraryController::addItems);
     connect(&m_grid, &GridController::revealFailed, this, [window](const QString& path) {
         Alert::show(window, QMessageBox::Warning, Strings::Reveal::failedTitle(), Strings::Reveal::failedInfo(path));
     });

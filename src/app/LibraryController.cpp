@@ -460,3 +460,27 @@ void LibraryController::removeItems(const QSet<QString>& urls)
     rebuild(BrowsingContext::Reveal::unchanged);
     emit stateChanged();
 }
+
+void LibraryController::addItems(const QList<ImageItem>& items)
+{
+    // A reload since may have found some of them already.
+    const QList<QString> present = urlsOf(m_items);
+    QSet<QString> known(present.begin(), present.end());
+    QSet<QString> back;
+    std::optional<QString> first;
+    for (const ImageItem& item : items) {
+        if (!m_watchDirectories.contains(FilePath::folderOf(item.url)))
+            continue;
+        if (!known.contains(item.url)) {
+            m_items.append(item);
+            known.insert(item.url);
+        }
+        back.insert(item.url);
+        if (!first)
+            first = item.url;
+    }
+    if (back.isEmpty())
+        return;
+    m_context.setSelection(back, first);
+    resort();
+}

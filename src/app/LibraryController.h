@@ -65,6 +65,9 @@ public:
     void pickSortKey(SortKey key);
     // The files went to the Trash: they leave the folder's items.
     void removeItems(const QSet<QString>& urls);
+    // The files came back from the Trash: those of the open folder (or of its
+    // subfolders in a recursive scan) join its items again, selected.
+    void addItems(const QList<ImageItem>& items);
     // The day changed since the sections were titled: "今天" and "昨天" move on.
     void retitleDaySections();
 

@@ -2,46 +2,174 @@
 
 #include "Alert.h"
 #include "CommandActions.h"
+#include "Dialogs.h"
+#include "LibraryController.h"
 #include "QuitGuard.h"
+#include "RatingsController.h"
 #include "Strings.h"
 #include "TrashController.h"
 
 #include "library/BrowsingContext.h"
+#include "ratings/RatingStore.h"
 
-TrashCommands::TrashCommands(BrowsingContext& context, QuitGuard& jobs, WorkQueue& workQueue, QWidget* window,
+#include <QHash>
+#include <QPointer>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// A move to the Trash in the history. It is recorded once the move is done,
+// so its first redo has nothing to do.
+class TrashStep : public QUndoCommand {
+public:
+    TrashStep(TrashCommands& commands, TrashCommands::Step step) : m_commands(commands), m_step(std::move(step)) {}
+
+    void redo() override
+    {
+        if (!std::exchange(m_recorded, false))
+            m_commands.trashAgain(m_step);
+    }
+
+    void undo() override { m_commands.putBack(m_step); }
+
+private:
+    TrashCommands& m_commands;
+    TrashCommands::Step m_step;
+    bool m_recorded = true;
+};
+
+QStringList urlsOf(const QList<ImageItem>& items)
+{
+    QStringList urls;
+    urls.reserve(items.size());
+    for (const ImageItem& item : items)
+        urls.append(item.url);
+    return urls;
+}
+
+} // namespace
+
+TrashCommands::TrashCommands(BrowsingContext& context, LibraryController& library, RatingsController& ratings,
+                             QUndoStack& history, QuitGuard& jobs, WorkQueue& workQueue, QWidget* window,
                              CommandActions& actions, QObject* parent)
     : QObject(parent)
     , m_context(context)
+    , m_library(library)
+    , m_ratings(ratings)
+    , m_history(history)
     , m_jobs(jobs)
     , m_window(window)
     , m_actions(actions)
     , m_trash(new TrashController(workQueue, this))
 {
     jobs.add(m_trash);
+    m_trash->onMoved = [this](const QList<Trash::TrashedFile>& moved) { m_moved = moved; };
     m_trash->onFinish = [this](const QStringList& trashed, qsizetype failed, qsizetype total) {
         finish(trashed, failed, total);
     };
+    m_trash->onPutBackFinish = [this](const QList<Trash::TrashedFile>& restored,
+                                      const QList<Trash::NotPutBack>& notRestored) {
+        finishPutBack(restored, notRestored);
+    };
     connect(actions.moveToTrash, &QAction::triggered, this, &TrashCommands::trashSelection);
-    connect(&context, &BrowsingContext::selectionChanged, this, &TrashCommands::updateCommand);
-    connect(&jobs, &QuitGuard::busyChanged, this, &TrashCommands::updateCommand);
-    updateCommand();
+    connect(actions.deleteRejected, &QAction::triggered, this, &TrashCommands::trashRejected);
+    connect(&context, &BrowsingContext::selectionChanged, this, &TrashCommands::updateSelectionCommand);
+    connect(&library, &LibraryController::stateChanged, this, &TrashCommands::updateRejectedCommand);
+    connect(&ratings, &RatingsController::marksSet, this, &TrashCommands::updateRejectedCommand);
+    connect(&ratings, &RatingsController::sidecarRatingsRead, this, &TrashCommands::updateRejectedCommand);
+    connect(&jobs, &QuitGuard::busyChanged, this, &TrashCommands::updateSelectionCommand);
+    connect(&jobs, &QuitGuard::busyChanged, this, &TrashCommands::updateRejectedCommand);
+    updateSelectionCommand();
+    updateRejectedCommand();
 }
 
-void TrashCommands::updateCommand()
+void TrashCommands::updateSelectionCommand()
 {
     m_actions.moveToTrash->setEnabled(!m_context.selection().isEmpty() && !m_jobs.isBusy());
 }
 
+void TrashCommands::updateRejectedCommand()
+{
+    RatingStore& store = m_ratings.ratingStore();
+    const QList<ImageItem>& items = m_library.items();
+    m_actions.deleteRejected->setEnabled(!m_jobs.isBusy() && std::any_of(items.begin(), items.end(), [&](const ImageItem& item) {
+        return store.rating(item.url) == -1;
+    }));
+}
+
+QList<ImageItem> TrashCommands::rejectedItems() const
+{
+    // All of the folder's, shown or not.
+    RatingStore& store = m_ratings.ratingStore();
+    QList<ImageItem> rejected = m_library.items();
+    rejected.removeIf([&store](const ImageItem& item) { return store.rating(item.url) != -1; });
+    return rejected;
+}
+
 void TrashCommands::trashSelection()
 {
-    const QList<QString> urls = m_context.selectedURLs();
-    if (urls.isEmpty() || m_jobs.isBusy())
+    if (!m_jobs.isBusy())
+        move(m_context.selectedItems(), nullptr);
+}
+
+void TrashCommands::trashRejected()
+{
+    const QList<ImageItem> rejected = rejectedItems();
+    if (rejected.isEmpty() || m_jobs.isBusy())
         return;
-    m_trash->trash(urls, m_window);
+    Dialogs::confirmDeleteRejected(m_window, rejected.size(), [self = QPointer(this), rejected](bool trash) {
+        if (trash && self && !self->m_jobs.isBusy())
+            self->move(rejected, nullptr);
+    });
+}
+
+void TrashCommands::putBack(const Step& step)
+{
+    QList<Trash::TrashedFile> files;
+    for (const TrashedItem& trashed : *step)
+        files.append(trashed.file);
+    if (files.isEmpty() || m_jobs.isBusy())
+        return;
+    m_step = step;
+    m_trash->putBack(files, m_window);
+}
+
+void TrashCommands::trashAgain(const Step& step)
+{
+    QList<ImageItem> items;
+    for (const TrashedItem& trashed : *step)
+        items.append(trashed.item);
+    move(items, step);
+}
+
+void TrashCommands::move(const QList<ImageItem>& items, Step step)
+{
+    if (items.isEmpty() || m_jobs.isBusy())
+        return;
+    m_moving = items;
+    m_step = std::move(step);
+    m_trash->trash(urlsOf(items), m_window);
 }
 
 void TrashCommands::finish(const QStringList& trashed, qsizetype failed, qsizetype total)
 {
+    // `trashed` and m_moved name the same files in the same order.
+    QHash<QString, ImageItem> itemsByURL;
+    for (const ImageItem& item : std::exchange(m_moving, {}))
+        itemsByURL.insert(item.url, item);
+    QList<TrashedItem> moved;
+    for (qsizetype i = 0; i < trashed.size(); ++i)
+        moved.append({itemsByURL.value(trashed[i]), m_moved.value(i)});
+    m_moved.clear();
+    if (const Step step = std::exchange(m_step, nullptr))
+        *step = moved;
+    else if (!moved.isEmpty())
+        m_history.push(new TrashStep(*this, std::make_shared<QList<TrashedItem>>(moved)));
+
     if (!trashed.isEmpty())
         emit this->trashed(QSet<QString>(trashed.begin(), trashed.end()));
     if (m_jobs.isTerminating()) {
@@ -52,4 +180,28 @@ void TrashCommands::finish(const QStringList& trashed, qsizetype failed, qsizety
         Alert::show(m_window, QMessageBox::Warning,
                     failed == total ? QStringLiteral("移到废纸篓失败") : QStringLiteral("部分文件移到废纸篓失败"),
                     Strings::Trash::failedInfo(failed, total));
+}
+
+void TrashCommands::finishPutBack(const QList<Trash::TrashedFile>& restored, const QList<Trash::NotPutBack>& notRestored)
+{
+    // The step keeps the files that are back: its redo moves them again.
+    // Those left in the Trash stay there.
+    QSet<QString> back;
+    for (const Trash::TrashedFile& file : restored)
+        back.insert(file.entryPath);
+    const Step step = std::exchange(m_step, nullptr);
+    step->removeIf([&back](const TrashedItem& trashed) { return !back.contains(trashed.file.entryPath); });
+    QList<ImageItem> items;
+    for (const TrashedItem& trashed : *step)
+        items.append(trashed.item);
+
+    if (!items.isEmpty())
+        emit putBackDone(items);
+    if (m_jobs.isTerminating()) {
+        m_jobs.continueTerminationIfDone();
+        return;
+    }
+    if (!notRestored.isEmpty())
+        Alert::show(m_window, QMessageBox::Warning, Strings::Trash::putBackFailedTitle(notRestored.size()),
+                    Strings::Trash::putBackFailedInfo(notRestored));
 }
