@@ -469,7 +469,8 @@ void LibraryController::addItems(const QList<ImageItem>& items)
     QSet<QString> back;
     std::optional<QString> first;
     for (const ImageItem& item : items) {
-        if (!m_watchDirectories.contains(FilePath::folderOf(item.url)))
+        // Sidecars come back beside their images, not into the grid.
+        if (!ImageItem::isSupportedImage(item.url) || !m_watchDirectories.contains(FilePath::folderOf(item.url)))
             continue;
         if (!known.contains(item.url)) {
             m_items.append(item);

@@ -9,8 +9,11 @@
 #include "Strings.h"
 #include "TrashController.h"
 
+#include "fileops/EntryAt.h"
 #include "library/BrowsingContext.h"
+#include "platform/FilePath.h"
 #include "ratings/RatingStore.h"
+#include "ratings/XMPSidecar.h"
 
 #include <QHash>
 #include <QPointer>
@@ -78,13 +81,25 @@ TrashCommands::TrashCommands(BrowsingContext& context, LibraryController& librar
     connect(actions.moveToTrash, &QAction::triggered, this, &TrashCommands::trashSelection);
     connect(actions.deleteRejected, &QAction::triggered, this, &TrashCommands::trashRejected);
     connect(&context, &BrowsingContext::selectionChanged, this, &TrashCommands::updateSelectionCommand);
-    connect(&library, &LibraryController::stateChanged, this, &TrashCommands::updateRejectedCommand);
-    connect(&ratings, &RatingsController::marksSet, this, &TrashCommands::updateRejectedCommand);
-    connect(&ratings, &RatingsController::sidecarRatingsRead, this, &TrashCommands::updateRejectedCommand);
+    // The folder's rejects are counted afresh when its items or many marks
+    // change, and followed file by file when a mark is given: a key press
+    // must not look at every image of the folder.
+    connect(&library, &LibraryController::stateChanged, this, &TrashCommands::countRejected);
+    connect(&ratings, &RatingsController::sidecarRatingsRead, this, &TrashCommands::countRejected);
+    connect(&ratings, &RatingsController::marksSet, this, [this](const QList<QString>& urls) {
+        RatingStore& store = m_ratings.ratingStore();
+        for (const QString& url : urls) {
+            if (store.rating(url) == -1)
+                m_rejected.insert(url);
+            else
+                m_rejected.remove(url);
+        }
+        updateRejectedCommand();
+    });
     connect(&jobs, &QuitGuard::busyChanged, this, &TrashCommands::updateSelectionCommand);
     connect(&jobs, &QuitGuard::busyChanged, this, &TrashCommands::updateRejectedCommand);
     updateSelectionCommand();
-    updateRejectedCommand();
+    countRejected();
 }
 
 void TrashCommands::updateSelectionCommand()
@@ -92,13 +107,17 @@ void TrashCommands::updateSelectionCommand()
     m_actions.moveToTrash->setEnabled(!m_context.selection().isEmpty() && !m_jobs.isBusy());
 }
 
+void TrashCommands::countRejected()
+{
+    m_rejected.clear();
+    for (const ImageItem& item : rejectedItems())
+        m_rejected.insert(item.url);
+    updateRejectedCommand();
+}
+
 void TrashCommands::updateRejectedCommand()
 {
-    RatingStore& store = m_ratings.ratingStore();
-    const QList<ImageItem>& items = m_library.items();
-    m_actions.deleteRejected->setEnabled(!m_jobs.isBusy() && std::any_of(items.begin(), items.end(), [&](const ImageItem& item) {
-        return store.rating(item.url) == -1;
-    }));
+    m_actions.deleteRejected->setEnabled(!m_jobs.isBusy() && !m_rejected.isEmpty());
 }
 
 QList<ImageItem> TrashCommands::rejectedItems() const
@@ -150,9 +169,50 @@ void TrashCommands::move(const QList<ImageItem>& items, Step step)
 {
     if (items.isEmpty() || m_jobs.isBusy())
         return;
-    m_moving = items;
+    m_moving = filesToMove(items);
     m_step = std::move(step);
-    m_trash->trash(urlsOf(items), m_window);
+    m_trash->trash(urlsOf(m_moving), m_window);
+}
+
+QList<ImageItem> TrashCommands::filesToMove(const QList<ImageItem>& items) const
+{
+    QList<ImageItem> files;
+    QSet<QString> moving;
+    for (const ImageItem& item : items) {
+        // A shot goes whole.
+        for (const QString& file : item.files()) {
+            files.append(ImageItem::fromFile(file, item.modificationDate));
+            moving.insert(file);
+        }
+    }
+    // The images of a stem that stay keep its IMG.xmp.
+    const auto stemKey = [](const QString& image) {
+        return FilePath::folderOf(image) + QLatin1Char('/') + ImageItem::fromFile(image, {}).stem.toLower();
+    };
+    QSet<QString> stayingStems;
+    for (const ImageItem& item : m_library.items()) {
+        if (!moving.contains(item.url))
+            stayingStems.insert(stemKey(item.url));
+    }
+    // Each image's sidecars go with it: NAME.EXT.xmp always, IMG.xmp when no
+    // image of its stem stays. Only plain files: a link or anything else stays.
+    // (A move again, by redo, has them among its files already.)
+    const qsizetype given = files.size();
+    for (qsizetype i = 0; i < given; ++i) {
+        const QString image = files[i].url;
+        if (!ImageItem::isSupportedImage(image))
+            continue;
+        for (const QString& sidecar : {image + QStringLiteral(".xmp"), XMPSidecar::location(image)}) {
+            const bool shared = sidecar == XMPSidecar::location(image);
+            if (moving.contains(sidecar) || (shared && stayingStems.contains(stemKey(image))))
+                continue;
+            if (EntryAt::isRegularFile(sidecar)) {
+                moving.insert(sidecar);
+                files.append(ImageItem::fromFile(sidecar, {}));
+            }
+        }
+    }
+    return files;
 }
 
 void TrashCommands::finish(const QStringList& trashed, qsizetype failed, qsizetype total)

@@ -65,6 +65,9 @@ private:
     void finishPutBack(const QList<Trash::TrashedFile>& restored, const QList<Trash::NotPutBack>& notRestored);
     void updateSelectionCommand();
     void updateRejectedCommand();
+    void countRejected();
+    // The files a move takes: every file of each shot, and the sidecars that go with them.
+    QList<ImageItem> filesToMove(const QList<ImageItem>& items) const;
 
     BrowsingContext& m_context;
     LibraryController& m_library;
@@ -76,6 +79,7 @@ private:
     TrashController* m_trash;
     // The running job's: its items, its step (none for a new move), and what it moved.
     QList<ImageItem> m_moving;
+    QSet<QString> m_rejected; // the folder's rejected images
     Step m_step;
     QList<Trash::TrashedFile> m_moved;
 };

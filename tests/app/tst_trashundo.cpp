@@ -42,14 +42,16 @@ class TrashUndoTest : public QObject {
     std::unique_ptr<AppDelegate> m_delegate;
     QString m_folder;
 
-    AppDelegate& open(int count)
+    // `count` images of its own, and as many files in all as the folder holds images.
+    AppDelegate& open(int count, qsizetype images = -1)
     {
         for (int i = 1; i <= count; ++i)
             writeFile(m_folder + QStringLiteral("/IMG_%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "picture");
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({m_folder});
         AppDelegate& delegate = *m_delegate;
-        if (!QTest::qWaitFor([&] { return delegate.library().items().size() == count && !delegate.library().isLoading(); }))
+        const qsizetype expected = images < 0 ? count : images;
+        if (!QTest::qWaitFor([&] { return delegate.library().items().size() == expected && !delegate.library().isLoading(); }))
             qFatal("the test folder did not load");
         if (!QTest::qWaitForWindowActive(delegate.window()))
             qFatal("the window did not become active");
@@ -131,6 +133,26 @@ private slots:
     // and records gone from the Trash, shown and selected again. A file that
     // took one's name meanwhile is never replaced: that one stays in the
     // Trash and the alert names it. Ctrl+Shift+Z moves what came back again.
+    // A shot goes whole, and its sidecars with it: the whole-name one always,
+    // IMG.xmp only when no image of its stem stays. Ctrl+Z brings all back.
+    void aShotGoesWithItsSidecars()
+    {
+        for (const char* name : {"IMG_05.JPG", "IMG_05.CR2", "IMG_05.xmp", "IMG_05.CR2.xmp", "IMG_06.png", "IMG_06.xmp"})
+            QVERIFY(writeFile(path(QString::fromLatin1(name)), "x"));
+        AppDelegate& delegate = open(1, 4);
+        QCOMPARE(shownNames(delegate), (QStringList{"IMG_01.jpg", "IMG_05.JPG", "IMG_06.png"}));
+
+        select(delegate, {"IMG_05.JPG"});
+        runJob(delegate, Qt::Key_Delete, {});
+        const auto all = [](const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); };
+        QCOMPARE(all(trashFiles()), (QStringList{"IMG_05.CR2", "IMG_05.CR2.xmp", "IMG_05.JPG", "IMG_05.xmp"}));
+        QCOMPARE(all(m_folder), (QStringList{"IMG_01.jpg", "IMG_06.png", "IMG_06.xmp"}));
+        runJob(delegate, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(all(trashFiles()), QStringList());
+        QCOMPARE(all(m_folder).size(), 7);
+        QCOMPARE(shownNames(delegate), (QStringList{"IMG_01.jpg", "IMG_05.JPG", "IMG_06.png"}));
+    }
+
     void undoPutsBack_data()
     {
         QTest::addColumn<bool>("nameTaken");
