@@ -202,6 +202,21 @@ std::optional<double> makerIsoSpeed(const Exiv2::ExifData& data)
     return iso;
 }
 
+// The marks in the file's XMP packet (JPEG APP1, TIFF tag 700, a HEIF item)
+// and its Exif Rating. exiv2 decodes no in-camera rating from maker notes.
+EmbeddedMarks::Marks marksOf(Exiv2::Image& image)
+{
+    std::string packet = image.xmpPacket();
+    // Some formats hand over the decoded properties only.
+    if (packet.empty() && !image.xmpData().empty())
+        Exiv2::XmpParser::encode(packet, image.xmpData(), Exiv2::XmpParser::omitPacketWrapper);
+    const Exiv2::ExifData& data = image.exifData();
+    const auto rating = data.findKey(Exiv2::ExifKey("Exif.Image.Rating"));
+    const std::optional<double> stars = rating != data.end() ? numberOf(rating->value()) : std::nullopt;
+    return EmbeddedMarks::from(QByteArrayView(packet.data(), qsizetype(packet.size())),
+                               stars ? std::optional<int>(int(*stars)) : std::nullopt);
+}
+
 } // namespace
 
 namespace ExifReader {
@@ -227,6 +242,7 @@ Tags read(const QString& path)
             return tags;
         image->readMetadata();
         const Exiv2::ExifData& data = image->exifData();
+        tags.marks = marksOf(*image);
         if (data.empty())
             return tags;
         ImageProperties& properties = tags.properties;

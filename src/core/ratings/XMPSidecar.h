@@ -40,6 +40,7 @@ struct Values {
 
     // Each value this one lacks taken from `fallback`.
     Values orElse(const Values& fallback) const;
+    bool operator==(const Values&) const = default;
 };
 
 // Nothing when the text is not XML we can read.

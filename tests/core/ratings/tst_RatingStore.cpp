@@ -305,6 +305,73 @@ private slots:
         QCOMPARE(XMPSidecar::values(QString::fromUtf8(readAll(m_dir->filePath(QStringLiteral("photos/IMG_3.xmp")))))->rating, 5);
     }
 
+    // The first source with a value gives it, rating and label each on its own:
+    // the ratings files, our sidecar, the whole-name sidecar, then what the
+    // file carries inside.
+    void marksComeFromTheFirstSourceWithOne_data()
+    {
+        QTest::addColumn<int>("stored");    // 0: no entry
+        QTest::addColumn<int>("stem");      // IMG.xmp's rating, 0: none
+        QTest::addColumn<int>("wholeName"); // IMG.CR2.xmp's rating
+        QTest::addColumn<int>("expectedRating");
+        QTest::addColumn<ColourLabel>("expectedLabel");
+        // Inside the file: rated 3, labelled blue; the whole-name sidecar labels purple.
+        QTest::newRow("inside only") << 0 << 0 << 0 << 3 << ColourLabel::blue;
+        QTest::newRow("whole name over inside") << 0 << 0 << -1 << -1 << ColourLabel::purple;
+        QTest::newRow("ours over whole name") << 0 << 2 << -1 << 2 << ColourLabel::purple;
+        QTest::newRow("ours over inside") << 0 << 5 << 0 << 5 << ColourLabel::blue;
+        QTest::newRow("ratings file over all") << 1 << 2 << -1 << 1 << ColourLabel::purple;
+    }
+
+    void marksComeFromTheFirstSourceWithOne()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, stem);
+        QFETCH(int, wholeName);
+        QFETCH(int, expectedRating);
+        QFETCH(ColourLabel, expectedLabel);
+        const QString raw = image(QStringLiteral("IMG_1.CR2"));
+        if (stem != 0)
+            QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/IMG_1.xmp")),
+                                           XMPSidecar::templateText(stem).toUtf8()));
+        if (wholeName != 0)
+            QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/IMG_1.CR2.xmp")),
+                                           XMPSidecar::templateText(wholeName, ColourLabel::purple).toUtf8()));
+        if (stored != 0)
+            writeStoreFile(QJsonDocument(QJsonObject({{raw, stored}})).toJson());
+
+        RatingStore store(storePath());
+        store.setEmbeddedMarks({{raw, {3, ColourLabel::blue}}});
+        readAhead(store, {raw});
+        QCOMPARE(store.rating(raw), expectedRating);
+        QCOMPARE(store.label(raw), expectedLabel);
+        // A value set here wins at once, a cleared one reads as cleared.
+        store.setRating(0, {raw});
+        store.setLabel(ColourLabel::none, {raw});
+        QCOMPARE(store.rating(raw), 0);
+        QCOMPARE(store.label(raw), ColourLabel::none);
+        store.waitForWrites();
+    }
+
+    // Before the sidecars are read, and once they are known to hold nothing,
+    // what the file carries answers; the next pass replaces it.
+    void embeddedMarksAnswerWithoutSidecars()
+    {
+        const QString photo = image(QStringLiteral("DSC_1.JPG"));
+        RatingStore store(storePath());
+        QSignalSpy read(this, &TestRatingStore::sidecarRatingsRead);
+        store.onSidecarRatingsRead = [this] { emit sidecarRatingsRead(); };
+        store.setEmbeddedMarks({{photo, {4, ColourLabel::none}}});
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(store.rating(photo), 4);
+        readAhead(store, {photo});
+        QCOMPARE(store.rating(photo), 4);
+        store.clearSidecarCache();
+        store.setEmbeddedMarks({{photo, {std::nullopt, ColourLabel::red}}});
+        QCOMPARE(store.rating(photo), 0);
+        QCOMPARE(store.label(photo), ColourLabel::red);
+    }
+
     void preloadedSidecarsAnswerFromMemory()
     {
         const QString photo = image(QStringLiteral("p.jpg"));
