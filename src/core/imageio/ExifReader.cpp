@@ -206,10 +206,7 @@ std::optional<double> makerIsoSpeed(const Exiv2::ExifData& data)
 // and its Exif Rating. exiv2 decodes no in-camera rating from maker notes.
 EmbeddedMarks::Marks marksOf(Exiv2::Image& image)
 {
-    std::string packet = image.xmpPacket();
-    // Some formats hand over the decoded properties only.
-    if (packet.empty() && !image.xmpData().empty())
-        Exiv2::XmpParser::encode(packet, image.xmpData(), Exiv2::XmpParser::omitPacketWrapper);
+    const std::string& packet = image.xmpPacket();
     const Exiv2::ExifData& data = image.exifData();
     const auto rating = data.findKey(Exiv2::ExifKey("Exif.Image.Rating"));
     const std::optional<double> stars = rating != data.end() ? numberOf(rating->value()) : std::nullopt;
