@@ -15,7 +15,7 @@ namespace EmbeddedMarks {
 using Marks = XMPSidecar::Values;
 
 // `xmp` is the packet's UTF-8 bytes (empty without one), `exifRating` the
-// Rating tag as written, where 0 means the camera's "unrated".
+// Rating tag as written. A rating of 0 in either is "not rated": no rating.
 Marks from(QByteArrayView xmp, std::optional<int> exifRating);
 
 } // namespace EmbeddedMarks

@@ -84,7 +84,11 @@ private slots:
         QTest::newRow("camera JPEG rated above 5") << "jpg" << 7 << "" << "" << "" << "" << 5 << ColourLabel::none;
         QTest::newRow("XMP over Exif: rejected, green")
             << "jpg" << 4 << "-1" << "Green" << "" << "" << -1 << ColourLabel::green;
-        QTest::newRow("XMP 0 over Exif") << "jpg" << 4 << "0" << "" << "" << "" << 0 << ColourLabel::none;
+        QTest::newRow("XMP 0 is unrated") << "jpg" << 4 << "0" << "" << "" << "" << 4 << ColourLabel::none;
+        QTest::newRow("XMP 10 is not 0") << "jpg" << none << "10" << "" << "" << "" << 5 << ColourLabel::none;
+        QTest::newRow("XMP 05 is not 0") << "jpg" << none << "05" << "" << "" << "" << 5 << ColourLabel::none;
+        QTest::newRow("XMP 0 in an element, label")
+            << "jpg" << none << "0" << "Purple" << "" << "" << none << ColourLabel::purple;
         QTest::newRow("darktable's label in a JPEG") << "jpg" << none << "2" << "" << "4" << "" << 2 << ColourLabel::purple;
         QTest::newRow("XMP before EXIF: the full reader")
             << "jpg first" << 1 << "5" << "Red" << "" << "" << 5 << ColourLabel::red;
@@ -168,7 +172,7 @@ private slots:
                 image->readMetadata();
                 const auto xmp = image->xmpData().findKey(Exiv2::XmpKey("Xmp.xmp.Rating"));
                 const auto exif = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Rating"));
-                if (xmp != image->xmpData().end())
+                if (xmp != image->xmpData().end() && xmp->toLong() != 0)
                     expected = int(xmp->toLong());
                 else if (exif != image->exifData().end() && exif->toLong() != 0)
                     expected = int(exif->toLong());
