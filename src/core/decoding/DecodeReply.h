@@ -28,8 +28,8 @@ std::optional<ImageProperties> decodeProperties(const QByteArray& reply);
 
 // One reply per path of a captureDates request: the date and the marks inside the file.
 QByteArray encodeCaptureDate(const CaptureDate::Reading& reading);
-// Absent when the reply is malformed (a rating outside -1...5, a label no
-// label has included).
+// Absent when the reply is malformed, or names a rating outside -1...5 or a
+// label there is not.
 std::optional<CaptureDate::Reading> decodeCaptureDate(const QByteArray& reply);
 
 } // namespace DecodeReply
