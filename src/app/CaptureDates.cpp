@@ -1,10 +1,11 @@
 #include "CaptureDates.h"
 
 #include "decoding/DecodeWorkerPool.h"
+#include "ratings/RatingStore.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
-QList<ImageItem> resolveCaptureDates(QList<ImageItem> items)
+QList<ImageItem> resolveCaptureDates(QList<ImageItem> items, RatingStore& marks)
 {
     QList<QList<qsizetype>> batches;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -17,13 +18,17 @@ QList<ImageItem> resolveCaptureDates(QList<ImageItem> items)
     // One batch per thread, each in a decoder of its own; batches touch
     // items of their own only.
     ImageItem* const resolved = items.data();
-    QtConcurrent::blockingMap(batches, [resolved](const QList<qsizetype>& batch) {
+    QtConcurrent::blockingMap(batches, [resolved, &marks](const QList<qsizetype>& batch) {
         QStringList paths;
         for (const qsizetype i : batch)
             paths.append(resolved[i].url);
-        const QList<std::optional<Timestamp>> dates = DecodeWorkerPool::shared().captureDates(paths);
-        for (qsizetype k = 0; k < batch.size(); ++k)
-            resolved[batch[k]] = resolved[batch[k]].withCaptureDate(dates[k]);
+        const QList<CaptureDate::Reading> readings = DecodeWorkerPool::shared().captureDates(paths);
+        QHash<QString, XMPSidecar::Values> inside;
+        for (qsizetype k = 0; k < batch.size(); ++k) {
+            resolved[batch[k]] = resolved[batch[k]].withCaptureDate(readings[k].date);
+            inside.insert(paths[k], readings[k].marks);
+        }
+        marks.setEmbeddedMarks(inside);
     });
     return items;
 }

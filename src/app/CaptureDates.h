@@ -4,7 +4,9 @@
 
 #include <QList>
 
+class RatingStore;
+
 // Reads the capture date of every item not yet looked up, in the decoder
-// processes; a file that hangs its decoder goes without a date. Blocks:
-// background queues only.
-QList<ImageItem> resolveCaptureDates(QList<ImageItem> items);
+// processes, and hands the marks the files carry inside to `marks`; a file
+// that hangs its decoder goes without either. Blocks: background queues only.
+QList<ImageItem> resolveCaptureDates(QList<ImageItem> items, RatingStore& marks);

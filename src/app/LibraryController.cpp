@@ -147,13 +147,14 @@ void LibraryController::load(QString url, Origin origin)
     // marks: read the sidecars here rather than on the main thread. The store
     // outlives this task (the owner waits for the queue before it goes).
     RatingStore* sidecarReader = m_ratingFilter.isActive() ? &m_ratings.ratingStore() : nullptr;
+    RatingStore* marks = &m_ratings.ratingStore();
     QPointer<LibraryController> self(this);
     m_workQueue.async([=] {
         auto outcome = std::make_shared<LoadOutcome>();
         try {
             DirectoryScanner::ScanResult scan = DirectoryScanner::scan(url, recursive);
             if (key == SortKey::captureDate)
-                scan.items = resolveCaptureDates(std::move(scan.items));
+                scan.items = resolveCaptureDates(std::move(scan.items), *marks);
             ItemSorter::sort(scan.items, key, ascending);
             if (sidecarReader) {
                 sidecarReader->clearSidecarCache();
@@ -439,8 +440,9 @@ void LibraryController::enrichCaptureDates()
     const QList<ImageItem> snapshot = m_items;
     const QList<QString> order = urlsOf(snapshot);
     QPointer<LibraryController> self(this);
+    RatingStore* marks = &m_ratings.ratingStore();
     m_workQueue.async([=] {
-        QList<ImageItem> resolved = resolveCaptureDates(snapshot);
+        QList<ImageItem> resolved = resolveCaptureDates(snapshot, *marks);
         MainThread::post([=]() mutable {
             if (!self || generation != self->m_sortGeneration)
                 return;

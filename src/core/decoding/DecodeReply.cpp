@@ -104,26 +104,34 @@ std::optional<ImageProperties> decodeProperties(const QByteArray& reply)
     return properties;
 }
 
-QByteArray encodeCaptureDate(std::optional<Timestamp> date)
+QByteArray encodeCaptureDate(const CaptureDate::Reading& reading)
 {
     QByteArray bytes;
-    QDataStream(&bytes, QIODevice::WriteOnly) << date.has_value()
-                                              << qint64(date ? date->time_since_epoch().count() : 0);
+    QDataStream(&bytes, QIODevice::WriteOnly)
+        << reading.date.has_value() << qint64(reading.date ? reading.date->time_since_epoch().count() : 0)
+        << reading.marks.rating.has_value() << qint8(reading.marks.rating.value_or(0)) << qint8(reading.marks.label);
     return bytes;
 }
 
-std::optional<std::optional<Timestamp>> decodeCaptureDate(const QByteArray& reply)
+std::optional<CaptureDate::Reading> decodeCaptureDate(const QByteArray& reply)
 {
     QDataStream stream(reply);
-    bool found = false;
+    bool dated = false;
     qint64 nanoseconds = 0;
-    stream >> found >> nanoseconds;
-    if (stream.status() != QDataStream::Ok)
+    bool rated = false;
+    qint8 rating = 0;
+    qint8 label = 0;
+    stream >> dated >> nanoseconds >> rated >> rating >> label;
+    const std::optional<ColourLabel> knownLabel = ColourLabels::fromStoredValue(label);
+    if (stream.status() != QDataStream::Ok || rating < -1 || rating > 5 || !knownLabel)
         return std::nullopt;
-    std::optional<Timestamp> date;
-    if (found)
-        date = Timestamp(std::chrono::nanoseconds(nanoseconds));
-    return std::make_optional(date);
+    CaptureDate::Reading reading;
+    if (dated)
+        reading.date = Timestamp(std::chrono::nanoseconds(nanoseconds));
+    if (rated)
+        reading.marks.rating = rating;
+    reading.marks.label = *knownLabel;
+    return reading;
 }
 
 } // namespace DecodeReply

@@ -2,8 +2,8 @@
 
 #include "MessageChannel.h"
 
+#include "imageio/CaptureDate.h"
 #include "imageio/ImageProperties.h"
-#include "library/Timestamp.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -26,9 +26,10 @@ QByteArray encodeProperties(const std::optional<ImageProperties>& properties);
 // Absent when nothing was found or the reply is malformed.
 std::optional<ImageProperties> decodeProperties(const QByteArray& reply);
 
-// One reply per path of a captureDates request.
-QByteArray encodeCaptureDate(std::optional<Timestamp> date);
-// Outer absent: the reply is malformed; inner absent: the file has no date.
-std::optional<std::optional<Timestamp>> decodeCaptureDate(const QByteArray& reply);
+// One reply per path of a captureDates request: the date and the marks inside the file.
+QByteArray encodeCaptureDate(const CaptureDate::Reading& reading);
+// Absent when the reply is malformed, or names a rating outside -1...5 or a
+// label there is not.
+std::optional<CaptureDate::Reading> decodeCaptureDate(const QByteArray& reply);
 
 } // namespace DecodeReply

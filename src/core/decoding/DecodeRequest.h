@@ -18,7 +18,7 @@ struct DecodeRequest {
         fittedThumbnail, // ImageSource::thumbnail: paths[0], longer side at most `size`
         properties,      // ImageSource::properties: paths[0]
         image,           // ImageSource::image: paths[0]
-        captureDates,    // CaptureDate::read of every path, one reply each
+        captureDates,    // CaptureDate::readWithMarks of every path, one reply each
         screenImage,     // ScreenImage::decode: paths[0], fitted inside `target`
     };
     // The highest kind a decoder accepts: move it along when adding one.

@@ -23,7 +23,7 @@ bool replyImage(int socket, const std::optional<QImage>& image)
 bool replyCaptureDates(int socket, const QList<QByteArray>& paths)
 {
     for (const QByteArray& path : paths) {
-        if (!MessageChannel::send(socket, DecodeReply::encodeCaptureDate(CaptureDate::read(FilePath::fromNative(path)))))
+        if (!MessageChannel::send(socket, DecodeReply::encodeCaptureDate(CaptureDate::readWithMarks(FilePath::fromNative(path)))))
             return false;
     }
     return true;

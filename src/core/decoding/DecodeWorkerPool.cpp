@@ -223,9 +223,9 @@ std::optional<ImageProperties> DecodeWorkerPool::properties(const QString& path)
     return reply ? DecodeReply::decodeProperties(reply->bytes) : std::nullopt;
 }
 
-QList<std::optional<Timestamp>> DecodeWorkerPool::captureDates(const QStringList& paths)
+QList<CaptureDate::Reading> DecodeWorkerPool::captureDates(const QStringList& paths)
 {
-    QList<std::optional<Timestamp>> dates(paths.size());
+    QList<CaptureDate::Reading> dates(paths.size());
     qsizetype next = 0;
     while (next < paths.size()) {
         Slot* slot = acquire();
@@ -238,7 +238,7 @@ QList<std::optional<Timestamp>> DecodeWorkerPool::captureDates(const QStringList
         bool healthy = MessageChannel::send(slot->socket.get(), request.encoded(), -1, deadlineFor(request));
         while (healthy && next < paths.size()) {
             const std::optional<MessageChannel::Message> reply = MessageChannel::receive(slot->socket.get(), deadlineFor(request));
-            const std::optional<std::optional<Timestamp>> date = reply ? DecodeReply::decodeCaptureDate(reply->bytes) : std::nullopt;
+            const std::optional<CaptureDate::Reading> date = reply ? DecodeReply::decodeCaptureDate(reply->bytes) : std::nullopt;
             healthy = date.has_value();
             if (!healthy)
                 break;

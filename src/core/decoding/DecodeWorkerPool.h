@@ -5,7 +5,7 @@
 #include "MessageChannel.h"
 #include "ProcessLauncher.h"
 #include "imageio/ImageProperties.h"
-#include "library/Timestamp.h"
+#include "imageio/CaptureDate.h"
 #include "platform/UniqueFd.h"
 
 #include <QImage>
@@ -53,9 +53,9 @@ public:
     // into this process's own memory on the calling thread: the first paint of a
     // shared mapping faults in every page, which would cost a key press ~20 ms.
     std::optional<QImage> screenImage(const QString& path, QSize target);
-    // CaptureDate::read of each path, in order. A file that
-    // hangs or kills its decoder goes without a date; the rest are read.
-    QList<std::optional<Timestamp>> captureDates(const QStringList& paths);
+    // CaptureDate::readWithMarks of each path, in order. A file that
+    // hangs or kills its decoder goes without a date or marks; the rest are read.
+    QList<CaptureDate::Reading> captureDates(const QStringList& paths);
     // Paths per captureDates call that make handing them over cheap beside the
     // reads, yet spread a folder of a few thousand over all decoders.
     static constexpr qsizetype captureDatesPerCall = 256;

@@ -77,12 +77,13 @@ std::optional<Timestamp> parseCaptureDate(const QString& text)
 
 // Only the tags: the pixel size of the full property map would cost a read of
 // the image's header (all of a JPEG XL file, a LibRaw open) for every file.
-std::optional<Timestamp> captureDateFromAllTags(const QString& url)
+CaptureDate::Reading captureDateFromAllTags(const QString& url)
 {
     if (!ImageSource::open(url))
-        return std::nullopt;
-    const std::optional<QString> text = ExifReader::read(url).properties.captureDateText();
-    return text ? parseCaptureDate(*text) : std::nullopt;
+        return {};
+    const ExifReader::Tags tags = ExifReader::read(url);
+    const std::optional<QString> text = tags.properties.captureDateText();
+    return {text ? parseCaptureDate(*text) : std::nullopt, tags.marks};
 }
 
 // The EXIF segment of a camera JPEG fits in the first tens of KiB.
@@ -90,16 +91,16 @@ constexpr qsizetype exifPrefixLength = 64 * 1024;
 
 // One open, one read of the file's start and the minimal EXIF walk for a JPEG;
 // every other file, and any JPEG the walk is not sure about, gets the full read.
-std::optional<Timestamp> captureDateOf(const QString& url, QByteArray& prefix)
+CaptureDate::Reading captureDateOf(const QString& url, QByteArray& prefix)
 {
     // O_NONBLOCK: never wait on a FIFO under an image's name.
     const int fd = ::open(FilePath::toNative(url).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return {};
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return {};
     }
     const ssize_t length = ::pread(fd, prefix.data(), size_t(prefix.size()), 0);
     JpegExifDate::Result walked;
@@ -108,14 +109,16 @@ std::optional<Timestamp> captureDateOf(const QString& url, QByteArray& prefix)
     ::close(fd);
     if (!walked.certain)
         return captureDateFromAllTags(url);
-    return walked.text ? parseCaptureDate(*walked.text) : std::nullopt;
+    return {walked.text ? parseCaptureDate(*walked.text) : std::nullopt, EmbeddedMarks::from(walked.xmp, walked.rating)};
 }
 
 } // namespace
 
 namespace CaptureDate {
 
-std::optional<Timestamp> read(const QString& url)
+std::optional<Timestamp> read(const QString& url) { return readWithMarks(url).date; }
+
+Reading readWithMarks(const QString& url)
 {
     QByteArray prefix(exifPrefixLength, Qt::Uninitialized);
     return captureDateOf(url, prefix);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imageio/EmbeddedMarks.h"
 #include "library/Timestamp.h"
 
 #include <QString>
@@ -14,5 +15,13 @@ namespace CaptureDate {
 // Reads the file in this process: decoders, tests and benchmarks (the app asks
 // DecodeWorkerPool::captureDates).
 std::optional<Timestamp> read(const QString& url);
+
+// The date and, in the same pass over the file, the marks it carries inside.
+struct Reading {
+    std::optional<Timestamp> date;
+    EmbeddedMarks::Marks marks;
+    bool operator==(const Reading&) const = default;
+};
+Reading readWithMarks(const QString& url);
 
 } // namespace CaptureDate

@@ -202,6 +202,26 @@ std::optional<double> makerIsoSpeed(const Exiv2::ExifData& data)
     return iso;
 }
 
+// The marks in the file's XMP packet (JPEG APP1, TIFF tag 700, a HEIF item)
+// and its Exif Rating. exiv2 decodes no in-camera rating from maker notes.
+EmbeddedMarks::Marks marksOf(Exiv2::Image& image)
+{
+    // The packet as read: otherwise exiv2 writes its properties out anew, under its XMP lock.
+    image.writeXmpFromPacket(true);
+    const Exiv2::ExifData& data = image.exifData();
+    std::string packet = image.xmpPacket();
+    // TIFF-based files keep theirs in tag 700 only.
+    const auto tagged = data.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+    if (packet.empty() && tagged != data.end() && tagged->size() > 0) {
+        packet.resize(tagged->size());
+        tagged->copy(reinterpret_cast<Exiv2::byte*>(packet.data()), Exiv2::invalidByteOrder);
+    }
+    const auto rating = data.findKey(Exiv2::ExifKey("Exif.Image.Rating"));
+    const std::optional<double> stars = rating != data.end() ? numberOf(rating->value()) : std::nullopt;
+    return EmbeddedMarks::from(QByteArrayView(packet.data(), qsizetype(packet.size())),
+                               stars ? std::optional<int>(int(*stars)) : std::nullopt);
+}
+
 } // namespace
 
 namespace ExifReader {
@@ -227,6 +247,7 @@ Tags read(const QString& path)
             return tags;
         image->readMetadata();
         const Exiv2::ExifData& data = image->exifData();
+        tags.marks = marksOf(*image);
         if (data.empty())
             return tags;
         ImageProperties& properties = tags.properties;

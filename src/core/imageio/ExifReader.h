@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imageio/EmbeddedMarks.h"
 #include "imageio/ImageProperties.h"
 
 #include <QString>
@@ -11,6 +12,7 @@ namespace ExifReader {
 struct Tags {
     ImageProperties properties; // all but the pixel size
     bool adobeRgb = false; // the camera was set to Adobe RGB and wrote no profile for it
+    EmbeddedMarks::Marks marks; // from the XMP packet and the Exif Rating, with or without other tags
     bool empty() const { return properties == ImageProperties(); }
 };
 

@@ -37,7 +37,7 @@ private:
     QByteArray m_scratch;
 };
 
-const Result unsure{false, std::nullopt};
+const Result unsure{false, std::nullopt, std::nullopt, {}};
 
 // The TIFF structure inside the EXIF segment.
 class Tiff {
@@ -115,6 +115,16 @@ public:
         return QString::fromUtf8(bytes);
     }
 
+    // The value of a SHORT or SSHORT entry holding one number.
+    std::optional<int> number(qint64 entry) const
+    {
+        const std::uint16_t type = u16(entry + 2);
+        if ((type != 3 && type != 8) || u32(entry + 4) != 1)
+            return std::nullopt;
+        const std::uint16_t value = u16(entry + 8);
+        return type == 8 ? int(std::int16_t(value)) : int(value);
+    }
+
 private:
     std::uint16_t u16(qint64 at) const
     {
@@ -138,11 +148,12 @@ Result dateFromTiff(QByteArrayView data)
     std::uint32_t ifd0 = 0;
     if (!tiff.readHeader(ifd0))
         return unsure;
-    constexpr std::uint16_t dateTime = 0x0132, exifPointer = 0x8769;
-    constexpr std::uint16_t imageTags[] = {dateTime, exifPointer};
-    qint64 image[2];
+    constexpr std::uint16_t dateTime = 0x0132, exifPointer = 0x8769, rating = 0x4746;
+    constexpr std::uint16_t imageTags[] = {dateTime, exifPointer, rating};
+    qint64 image[3];
     if (!tiff.find(ifd0, imageTags, image))
         return unsure;
+    const std::optional<int> stars = image[2] >= 0 ? tiff.number(image[2]) : std::nullopt;
     qint64 photo[2] = {-1, -1};
     if (image[1] >= 0) {
         constexpr std::uint16_t photoTags[] = {0x9003, 0x9004}; // DateTimeOriginal, DateTimeDigitized
@@ -153,9 +164,9 @@ Result dateFromTiff(QByteArrayView data)
         if (entry < 0)
             continue;
         std::optional<QString> text = tiff.text(entry);
-        return text ? Result{true, std::move(text)} : unsure;
+        return text ? Result{true, std::move(text), stars, {}} : unsure;
     }
-    return {true, std::nullopt};
+    return {true, std::nullopt, stars, {}};
 }
 
 bool isSegmentWithoutLength(unsigned char marker)
@@ -185,6 +196,7 @@ Result read(int fd, qint64 fileSize, QByteArrayView prefix)
     qint64 position = 2;
     QByteArray exifCopy; // when the segment lies beyond the prefix
     QByteArrayView exif;
+    QByteArray xmp;
     bool exifFound = false;
     bool otherFound = false;
     qint64 iccBytes = 0, iccDeclared = 0;
@@ -196,7 +208,9 @@ Result read(int fd, qint64 fileSize, QByteArrayView prefix)
         if (marker == 0xDA || marker == 0xD9) { // start of scan, end of image
             if (iccBytes != iccDeclared)
                 return unsure;
-            return exifFound ? dateFromTiff(exif) : Result{true, std::nullopt};
+            Result result = exifFound ? dateFromTiff(exif) : Result{true, std::nullopt, std::nullopt, {}};
+            result.xmp = std::move(xmp);
+            return result;
         }
         if (isSegmentWithoutLength(marker))
             return unsure;
@@ -223,8 +237,11 @@ Result read(int fd, qint64 fileSize, QByteArrayView prefix)
                 }
                 exifFound = true;
             }
-        } else if ((marker == 0xE1 && signature.startsWith(QByteArrayView("http://ns.adobe.com/xap/1.0/\0", 29)))
-                   || (marker == 0xED && signature.startsWith(QByteArrayView("Photoshop 3.0\0", 14)))
+        } else if (marker == 0xE1 && signature.startsWith(QByteArrayView("http://ns.adobe.com/xap/1.0/\0", 29))) {
+            if (xmp.isEmpty() && length > 31)
+                xmp = file.at(body + 29, length - 31).toByteArray();
+            otherFound = true;
+        } else if ((marker == 0xED && signature.startsWith(QByteArrayView("Photoshop 3.0\0", 14)))
                    || marker == 0xFE || isStartOfFrame(marker)) {
             otherFound = true;
         } else if (marker == 0xE2 && signature.startsWith("ICC_PROFILE")) {

@@ -111,8 +111,9 @@ int RatingStore::value(Track& track, const QString& url)
     const QString key = canonicalKey(url);
     if (const auto stored = track.stored.constFind(key); stored != track.stored.constEnd())
         return *stored;
+    const int inside = track.embedded.value(key);
     if (const auto cached = track.fromSidecars.constFind(key); cached != track.fromSidecars.constEnd())
-        return *cached;
+        return *cached != 0 ? *cached : inside;
     // Never on the caller's thread: a sidecar may be slow, huge or a FIFO.
     if (!m_wantedSet.contains(url)) {
         m_wantedSet.insert(url);
@@ -122,7 +123,7 @@ int RatingStore::value(Track& track, const QString& url)
             m_readQueue.async([this] { readWanted(); });
         }
     }
-    return 0;
+    return inside;
 }
 
 bool RatingStore::replayEndedProcesses(Track& track)
@@ -172,6 +173,7 @@ void RatingStore::setValue(Track& track, int value, const QList<QString>& urls)
             track.unsaved.insert(key, value);
             // A cleared image reads 0 at once, before its sidecar is updated.
             track.fromSidecars.insert(key, value);
+            track.embedded.remove(key);
             changes.append({url, value, track.field});
         }
         track.saveWanted = true;
@@ -195,6 +197,38 @@ void RatingStore::clearSidecarCache()
         m_canonicalCache.clear();
     }
     retrySidecars();
+}
+
+void RatingStore::setEmbeddedMarks(const QHash<QString, XMPSidecar::Values>& marksByUrl)
+{
+    // Links are resolved outside the lock: look-ups never wait for the disk.
+    QHash<QString, QString> keys;
+    {
+        QMutexLocker locker(&m_lock);
+        for (auto marks = marksByUrl.constBegin(); marks != marksByUrl.constEnd(); ++marks)
+            keys.insert(marks.key(), m_canonicalCache.value(marks.key()));
+    }
+    for (auto key = keys.begin(); key != keys.end(); ++key)
+        if (key->isEmpty())
+            *key = FilePath::canonical(key.key());
+    bool found = false;
+    {
+        QMutexLocker locker(&m_lock);
+        for (auto marks = marksByUrl.constBegin(); marks != marksByUrl.constEnd(); ++marks) {
+            const QString& key = keys.value(marks.key());
+            rememberCanonicalKey(marks.key(), key);
+            const int rating = marks->rating.value_or(0);
+            for (auto [values, value] : {std::pair<Track*, int>{&m_ratings, rating}, {&m_labels, int(marks->label)}}) {
+                if (value != 0)
+                    values->embedded.insert(key, value);
+                else
+                    values->embedded.remove(key);
+                found |= value != 0;
+            }
+        }
+    }
+    if (found && onSidecarRatingsRead)
+        onSidecarRatingsRead();
 }
 
 void RatingStore::retrySidecars() { m_sidecars->retry(); }

@@ -3,6 +3,7 @@
 #include "ColourLabel.h"
 #include "RatingsFile.h"
 #include "SidecarWriter.h"
+#include "XMPSidecar.h"
 #include "platform/WorkQueue.h"
 
 #include <QHash>
@@ -20,8 +21,10 @@
 // (ratings.json, labels.json beside it) with its own change log; those files
 // are the authority. Every change is mirrored into the image's XMP sidecar in
 // the background, in the order the changes were made. An image without an
-// entry takes its rating and its label from its sidecar, read once (both at
-// once) in the background and remembered until clearSidecarCache().
+// entry takes its rating and its label from its sidecars (ours, then another
+// tool's under the whole file name), read once (both at once) in the
+// background and remembered until clearSidecarCache(); failing those, from
+// what the file carries inside, as the capture-date pass hands it over.
 //
 // Setting a value costs the caller memory work and two plain writes: the
 // change is appended to this process's change log and to the sidecar journal
@@ -61,6 +64,13 @@ public:
     // by other programs and relinked folders show. Sidecars that could not be
     // written are tried again.
     void clearSidecarCache();
+
+    // What the files carry inside (their XMP packet, their Exif rating), read
+    // in the decoders; below the ratings files and the sidecars. Replaces what
+    // was handed over before for these images, until the next call for them
+    // (not cleared with the sidecars: the folder load clears those after its
+    // capture-date pass). Setting a value drops an image's embedded one.
+    void setEmbeddedMarks(const QHash<QString, XMPSidecar::Values>& marksByUrl);
 
     // Tries again the sidecars that could not be written (the disk may have room now).
     void retrySidecars();
@@ -103,6 +113,8 @@ private:
         ChangeJournal changeLog;
         QHash<QString, int> stored;
         QHash<QString, int> fromSidecars;
+        // Non-zero values the files carry inside.
+        QHash<QString, int> embedded;
         // The keys with a value by the sidecar they share: a RAW file and its JPEG.
         QMultiHash<QString, QString> keysBySidecar;
         RatingsFile::Changes unsaved;

@@ -32,10 +32,15 @@ Contents read(const QString& sidecarPath)
 
 XMPSidecar::Values readValues(const QString& imagePath)
 {
-    const Contents contents = read(XMPSidecar::location(imagePath));
-    if (contents.state != Contents::State::text)
-        return {};
-    return XMPSidecar::values(contents.text).value_or(XMPSidecar::Values());
+    XMPSidecar::Values values;
+    for (const QString& location : XMPSidecar::readLocations(imagePath)) {
+        if (values.rating && values.label != ColourLabel::none)
+            break;
+        const Contents contents = read(location);
+        if (contents.state == Contents::State::text)
+            values = values.orElse(XMPSidecar::values(contents.text).value_or(XMPSidecar::Values()));
+    }
+    return values;
 }
 
 } // namespace SidecarFile

@@ -26,8 +26,8 @@ struct Contents {
 
 Contents read(const QString& sidecarPath);
 
-// The rating and the label in the image's sidecar, read at once; neither
-// when there is none or it cannot be read.
+// The rating and the label in the image's sidecars (XMPSidecar::readLocations),
+// each from the first that has it; neither when none has or can be read.
 XMPSidecar::Values readValues(const QString& imagePath);
 
 } // namespace SidecarFile

@@ -218,35 +218,43 @@ SidecarWriter::Outcome SidecarWriter::writeBatch(const QList<Entry>& entries)
     QList<Planned> plans;
     QHash<QString, qsizetype> planAt;
     for (const Entry& entry : entries) {
-        const QString location = XMPSidecar::location(entry.path);
-        qsizetype at = planAt.value(location, -1);
-        if (at < 0) {
-            Planned plan{location, {}, false, false, {}, std::nullopt};
-            if (isLink(location)) {
-                // Read where it leads, never written through: that file may lie anywhere.
-                plan.untouchable = true;
-                outcome.problems.append({Problem::Kind::linkedSidecar, location});
-            } else {
-                const SidecarFile::Contents contents = SidecarFile::read(location);
-                plan.onDisk = contents.state == SidecarFile::Contents::State::text;
-                plan.untouchable = contents.state == SidecarFile::Contents::State::foreign;
-                plan.read = contents.text;
-                if (plan.onDisk)
-                    plan.text = plan.read;
+        // The stem's sidecar, made when missing; then the whole name's
+        // (IMG_1.CR2.xmp), another tool's, edited only where it exists.
+        const QStringList locations = XMPSidecar::readLocations(entry.path);
+        for (qsizetype index = 0; index < locations.size(); ++index) {
+            const QString& location = locations.at(index);
+            const bool ownName = index == 0;
+            qsizetype at = planAt.value(location, -1);
+            if (at < 0) {
+                Planned plan{location, {}, false, false, {}, std::nullopt};
+                if (isLink(location)) {
+                    // Read where it leads, never written through: that file may lie anywhere.
+                    plan.untouchable = true;
+                    outcome.problems.append({Problem::Kind::linkedSidecar, location});
+                } else {
+                    const SidecarFile::Contents contents = SidecarFile::read(location);
+                    plan.onDisk = contents.state == SidecarFile::Contents::State::text;
+                    plan.untouchable = contents.state == SidecarFile::Contents::State::foreign
+                        || (!ownName && contents.state == SidecarFile::Contents::State::absent);
+                    plan.read = contents.text;
+                    if (plan.onDisk)
+                        plan.text = plan.read;
+                }
+                at = plans.size();
+                planAt.insert(location, at);
+                plans.append(std::move(plan));
             }
-            at = plans.size();
-            planAt.insert(location, at);
-            plans.append(std::move(plan));
+            Planned& plan = plans[at];
+            plan.changes.append(entry);
+            if (plan.untouchable)
+                continue;
+            // Only the stem's sidecar is shared with other images (a RAW file and its JPEG).
+            const int value = entry.value != 0 || !ownName ? entry.value : m_siblingValue(entry.path, entry.field);
+            if (entry.field == Field::rating)
+                plan.text = XMPSidecar::settingRating(value, plan.text);
+            else
+                plan.text = XMPSidecar::settingLabel(ColourLabels::fromStoredValue(value).value_or(ColourLabel::none), plan.text);
         }
-        Planned& plan = plans[at];
-        plan.changes.append(entry);
-        if (plan.untouchable)
-            continue;
-        const int value = entry.value != 0 ? entry.value : m_siblingValue(entry.path, entry.field);
-        if (entry.field == Field::rating)
-            plan.text = XMPSidecar::settingRating(value, plan.text);
-        else
-            plan.text = XMPSidecar::settingLabel(ColourLabels::fromStoredValue(value).value_or(ColourLabel::none), plan.text);
     }
 
     QSet<QString> refusingFolders;

@@ -8,6 +8,8 @@ namespace {
 
 const QString rdfNamespace = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
 const QString preferredPrefix = QStringLiteral("xmp");
+const QString darktableNamespace = QStringLiteral("http://darktable.sf.net/");
+const QString digiKamNamespace = QStringLiteral("http://www.digikam.org/ns/1.0/");
 
 bool isXmlSpace(QChar c)
 {
@@ -81,13 +83,24 @@ QList<XMPPacket::Property>* propertiesNamed(XMPPacket& packet, QStringView names
     return nullptr;
 }
 
-// What an open element is to the rating and the label.
-enum class Role { Other, RDF, Description, Property };
+// The packet's list for another tool's colour label of that name.
+QStringList* foreignLabelsNamed(XMPPacket& packet, QStringView namespaceUri, QStringView name)
+{
+    if (namespaceUri == darktableNamespace && name == u"colorlabels")
+        return &packet.darktableLabels;
+    if (namespaceUri == digiKamNamespace && name == u"ColorLabel")
+        return &packet.digiKamLabels;
+    return nullptr;
+}
+
+// What an open element is to the rating and the labels.
+enum class Role { Other, RDF, Description, Property, ForeignLabels, ForeignLabel };
 
 struct OpenElement {
     Role role = Role::Other;
     QXmlStreamNamespaceDeclarations declarations;
     QList<XMPPacket::Property>* properties = nullptr; // where a Property element goes
+    QStringList* foreignLabels = nullptr; // where a ForeignLabel's text goes, and the items of ForeignLabels
 };
 
 // The namespace that `prefix` names inside the innermost of `open`.
@@ -138,6 +151,7 @@ std::optional<XMPPacket> XMPPacket::read(const QString& text)
     QList<OpenElement> open;
     qsizetype propertyContentStart = 0;
     QString propertyContent;
+    QString foreignLabel;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -146,7 +160,7 @@ std::optional<XMPPacket> XMPPacket::read(const QString& text)
             const Role parent = open.isEmpty() ? Role::Other : open.last().role;
             if (parent == Role::Property)
                 return std::nullopt;
-            open.append({Role::Other, reader.namespaceDeclarations(), nullptr});
+            open.append({Role::Other, reader.namespaceDeclarations(), nullptr, nullptr});
             const bool inRdf = reader.namespaceUri() == rdfNamespace;
             if (inRdf && reader.name() == u"RDF") {
                 open.last().role = Role::RDF;
@@ -155,6 +169,8 @@ std::optional<XMPPacket> XMPPacket::read(const QString& text)
                 const WrittenTag tag = writtenTag(view, tagStart(view, offset()));
                 for (const QXmlStreamAttribute& attribute : reader.attributes()) {
                     QList<Property>* properties = propertiesNamed(packet, attribute.namespaceUri(), attribute.name());
+                    if (QStringList* labels = foreignLabelsNamed(packet, attribute.namespaceUri(), attribute.name()))
+                        labels->append(attribute.value().trimmed().toString());
                     if (!properties)
                         continue;
                     const auto written = std::find_if(tag.attributes.cbegin(), tag.attributes.cend(),
@@ -176,15 +192,33 @@ std::optional<XMPPacket> XMPPacket::read(const QString& text)
                 open.last().properties = properties;
                 propertyContentStart = offset();
                 propertyContent.clear();
+            } else if (QStringList* labels = parent == Role::Description
+                           ? foreignLabelsNamed(packet, reader.namespaceUri(), reader.name())
+                           : nullptr) {
+                // darktable lists its labels in an rdf:Seq; digiKam writes one value.
+                open.last().role = labels == &packet.darktableLabels ? Role::ForeignLabels : Role::ForeignLabel;
+                open.last().foreignLabels = labels;
+                foreignLabel.clear();
+            } else if (parent == Role::ForeignLabels && inRdf) {
+                // The list's rdf:Seq passes the list on to its rdf:li items.
+                const bool item = reader.name() == u"li";
+                open.last().role = item ? Role::ForeignLabel : Role::ForeignLabels;
+                open.last().foreignLabels = open[open.size() - 2].foreignLabels;
+                foreignLabel.clear();
             }
             break;
         }
         case QXmlStreamReader::Characters:
             if (!open.isEmpty() && open.last().role == Role::Property)
                 propertyContent += reader.text();
+            else if (!open.isEmpty() && open.last().role == Role::ForeignLabel)
+                foreignLabel += reader.text();
             break;
         case QXmlStreamReader::EndElement:
-            if (const OpenElement closed = open.takeLast(); closed.role == Role::Property) {
+            if (const OpenElement closed = open.takeLast(); closed.role == Role::ForeignLabel) {
+                closed.foreignLabels->append(foreignLabel.trimmed());
+                foreignLabel.clear();
+            } else if (closed.role == Role::Property) {
                 const qsizetype end = offset();
                 // An empty-element tag ends where it started.
                 if (end == propertyContentStart)

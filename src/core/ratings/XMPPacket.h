@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +37,11 @@ struct XMPPacket {
 
     QList<Property> ratings; // in document order
     QList<Property> labels;
+    // Colour labels other tools keep in their own namespaces, read only, as
+    // written: darktable's colorlabels list (0 red ... 4 purple) and digiKam's
+    // ColorLabel (1 red, 2 orange, 3 yellow, 4 green, 5 blue, 6 magenta, 7-9 grey, black, white).
+    QStringList darktableLabels;
+    QStringList digiKamLabels;
     std::optional<Insertion> insertion; // nothing without a top-level rdf:Description
 
     // Nothing when the text is not well-formed XML with namespaces, has a

@@ -61,6 +61,40 @@ std::optional<int> ratingValue(const QString& written)
     return negative && stars > 0 ? -1 : static_cast<int>(std::min<qint64>(stars, 5));
 }
 
+// darktable numbers its labels from 0 red to 4 purple, and lets an image have several.
+ColourLabel darktableLabel(const QStringList& written)
+{
+    std::optional<int> first;
+    for (const QString& number : written) {
+        bool ok = false;
+        const int value = number.toInt(&ok);
+        if (ok && value >= 0 && value <= 4 && (!first || value < *first))
+            first = value;
+    }
+    return first ? ColourLabel(*first + 1) : ColourLabel::none;
+}
+
+// digiKam's numbers: 1 red, 2 orange, 3 yellow, 4 green, 5 blue, 6 magenta, then grey, black and white.
+ColourLabel digiKamLabel(const QStringList& written)
+{
+    if (written.isEmpty())
+        return ColourLabel::none;
+    switch (written.first().toInt()) {
+    case 1:
+        return ColourLabel::red;
+    case 3:
+        return ColourLabel::yellow;
+    case 4:
+        return ColourLabel::green;
+    case 5:
+        return ColourLabel::blue;
+    case 6:
+        return ColourLabel::purple;
+    default:
+        return ColourLabel::none;
+    }
+}
+
 // Sets `property` of an existing sidecar to `value`, written as it stands (an
 // empty value clears it): see settingRating().
 std::optional<QString> setting(Property property, const QString& value, const QString& text)
@@ -103,6 +137,20 @@ QString location(const QString& imagePath)
     return imagePath.left(stemEnd) + QStringLiteral(".xmp");
 }
 
+QStringList readLocations(const QString& imagePath)
+{
+    QStringList locations{location(imagePath)};
+    const QString fullName = imagePath + QStringLiteral(".xmp");
+    if (fullName != locations.first())
+        locations.append(fullName);
+    return locations;
+}
+
+Values Values::orElse(const Values& fallback) const
+{
+    return {rating ? rating : fallback.rating, label != ColourLabel::none ? label : fallback.label};
+}
+
 std::optional<Values> values(const QString& text)
 {
     const std::optional<XMPPacket> packet = XMPPacket::read(text);
@@ -113,6 +161,10 @@ std::optional<Values> values(const QString& text)
         values.rating = ratingValue(packet->ratings.first().value);
     if (!packet->labels.isEmpty())
         values.label = ColourLabels::fromName(packet->labels.first().value).value_or(ColourLabel::none);
+    if (values.label == ColourLabel::none)
+        values.label = darktableLabel(packet->darktableLabels);
+    if (values.label == ColourLabel::none)
+        values.label = digiKamLabel(packet->digiKamLabels);
     return values;
 }
 

@@ -3,6 +3,7 @@
 #include "ColourLabel.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,6 +19,11 @@ inline const QString marker = QStringLiteral("Lumetta rating sidecar");
 // same stem, symbolic links not resolved): IMG_1.CR2 and IMG_1.JPG share IMG_1.xmp.
 QString location(const QString& imagePath);
 
+// The sidecars an image's marks are read from, first to last: location(),
+// then the whole file name plus ".xmp" (IMG_1.CR2.xmp, as darktable and
+// digiKam write them) when that is another file. Only the exact name counts.
+QStringList readLocations(const QString& imagePath);
+
 // What a packet says of its image, read in one pass.
 struct Values {
     // -1 (rejected) ... 5: the first rating of the packet (an attribute or
@@ -26,9 +32,15 @@ struct Values {
     // when there is no rating or its value is not a whole number (an optional
     // minus sign and digits) that fits 64 bits.
     std::optional<int> rating;
-    // The first label, by any name ColourLabels::fromName() knows; none for
-    // a name it does not know or no label at all.
+    // The first xmp:Label by any name ColourLabels::fromName() knows, else
+    // darktable's colour labels (of several, the first in red ... purple
+    // order), else digiKam's (orange, grey, black and white have no match);
+    // none when there is no label we know.
     ColourLabel label = ColourLabel::none;
+
+    // Each value this one lacks taken from `fallback`.
+    Values orElse(const Values& fallback) const;
+    bool operator==(const Values&) const = default;
 };
 
 // Nothing when the text is not XML we can read.

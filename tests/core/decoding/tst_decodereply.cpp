@@ -53,13 +53,19 @@ private slots:
         for (qsizetype length = 0; length < properties.size(); ++length)
             QVERIFY2(!DecodeReply::decodeProperties(properties.first(length)), qPrintable(QString::number(length)));
 
-        const Timestamp date = Timestamps::fromUnix(1625416200, 5);
-        const QByteArray dated = DecodeReply::encodeCaptureDate(date);
-        QCOMPARE(DecodeReply::decodeCaptureDate(dated), std::make_optional(std::optional(date)));
-        QCOMPARE(DecodeReply::decodeCaptureDate(DecodeReply::encodeCaptureDate(std::nullopt)),
-                 std::make_optional(std::optional<Timestamp>()));
+        const CaptureDate::Reading reading{Timestamps::fromUnix(1625416200, 5), {-1, ColourLabel::purple}};
+        const QByteArray dated = DecodeReply::encodeCaptureDate(reading);
+        QVERIFY(DecodeReply::decodeCaptureDate(dated) == reading);
+        QVERIFY(DecodeReply::decodeCaptureDate(DecodeReply::encodeCaptureDate({})) == CaptureDate::Reading());
         for (qsizetype length = 0; length < dated.size(); ++length)
             QVERIFY2(!DecodeReply::decodeCaptureDate(dated.first(length)), qPrintable(QString::number(length)));
+        // A decoder that says more than a mark can be is not believed.
+        for (const auto& [rating, label] : {std::pair<int, int>{6, 0}, {-2, 0}, {0, 6}}) {
+            QByteArray forged = dated;
+            forged[forged.size() - 2] = char(rating);
+            forged[forged.size() - 1] = char(label);
+            QVERIFY2(!DecodeReply::decodeCaptureDate(forged), qPrintable(QStringLiteral("%1 %2").arg(rating).arg(label)));
+        }
     }
 
     // An image reply without its memory file, or with a layout it does not

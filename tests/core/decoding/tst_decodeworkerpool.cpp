@@ -115,12 +115,12 @@ private slots:
         QCOMPARE(properties->pixelSize, QSize(640, 480));
         QCOMPARE(properties->orientation, 6);
 
-        const QList<std::optional<Timestamp>> dates = decoders.captureDates({path, m_dir + QStringLiteral("/missing.jpg"), path});
+        const QList<CaptureDate::Reading> dates = decoders.captureDates({path, m_dir + QStringLiteral("/missing.jpg"), path});
         QCOMPARE(dates.size(), 3);
-        QVERIFY(dates[0]);
-        QCOMPARE(dates[0], CaptureDate::read(path));
-        QCOMPARE(dates[1], std::nullopt);
-        QCOMPARE(dates[2], dates[0]);
+        QVERIFY(dates[0].date);
+        QVERIFY(dates[0] == CaptureDate::readWithMarks(path));
+        QVERIFY(dates[1] == CaptureDate::Reading());
+        QVERIFY(dates[2] == dates[0]);
     }
 
     // A hung decode is killed at its time limit and counts as a failed file;
@@ -156,11 +156,11 @@ private slots:
     {
         const QString hanging = write(QStringLiteral("hang-dates.iiq"), DecoderFixtures::hangingRaw());
         DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
-        const QList<std::optional<Timestamp>> dates = decoders.captureDates({m_photo, hanging, m_photo});
+        const QList<CaptureDate::Reading> dates = decoders.captureDates({m_photo, hanging, m_photo});
         QCOMPARE(dates.size(), 3);
-        QVERIFY(dates[0]);
-        QCOMPARE(dates[1], std::nullopt);
-        QCOMPARE(dates[2], dates[0]);
+        QVERIFY(dates[0].date);
+        QVERIFY(dates[1] == CaptureDate::Reading());
+        QVERIFY(dates[2] == dates[0]);
     }
 
     // A GIF that asks for a 13000² screen is decoded, or not, in the decoder's

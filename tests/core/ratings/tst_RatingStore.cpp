@@ -259,6 +259,119 @@ private slots:
         QCOMPARE(store.rating(photo), 2);
     }
 
+    // darktable and digiKam name a sidecar after the whole file (IMG_1.CR2.xmp):
+    // read after ours, value by value, and edited along with ours only where it exists.
+    void sidecarOfTheWholeFileName()
+    {
+        const auto darktable = [](const QString& rating, int label) {
+            return QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0-Exiv2\">\n"
+                                  " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                                  "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+                                  "    xmlns:darktable=\"http://darktable.sf.net/\" xmp:Rating=\"%1\" darktable:xmp_version=\"5\">\n"
+                                  "   <darktable:colorlabels>\n    <rdf:Seq>\n     <rdf:li>%2</rdf:li>\n    </rdf:Seq>\n"
+                                  "   </darktable:colorlabels>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n")
+                .arg(rating)
+                .arg(label)
+                .toUtf8();
+        };
+        const QString both = image(QStringLiteral("IMG_1.CR2"));
+        const QString wholeOnly = image(QStringLiteral("IMG_2.NEF"));
+        const QString none = image(QStringLiteral("IMG_3.CR2"));
+        const QString bothWhole = m_dir->filePath(QStringLiteral("photos/IMG_1.CR2.xmp"));
+        const QString wholeOnlyWhole = m_dir->filePath(QStringLiteral("photos/IMG_2.NEF.xmp"));
+        QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/IMG_1.xmp")), XMPSidecar::templateText(4).toUtf8()));
+        QVERIFY(TestSupport::writeFile(bothWhole, darktable(QStringLiteral("2"), 1)));
+        QVERIFY(TestSupport::writeFile(wholeOnlyWhole, darktable(QStringLiteral("-1"), 3)));
+
+        RatingStore store(storePath());
+        readAhead(store, {both, wholeOnly, none});
+        QCOMPARE(store.rating(both), 4); // ours first
+        QCOMPARE(store.label(both), ColourLabel::yellow); // only theirs has a label
+        QCOMPARE(store.rating(wholeOnly), -1);
+        QCOMPARE(store.label(wholeOnly), ColourLabel::blue);
+        QCOMPARE(store.rating(none), 0);
+
+        store.setRating(5, {both, none});
+        store.setLabel(ColourLabel::red, {both, none});
+        store.setRating(0, {wholeOnly});
+        store.waitForWrites();
+        const QString edited = QString::fromUtf8(readAll(bothWhole));
+        QCOMPARE(XMPSidecar::values(edited)->rating, 5);
+        QCOMPARE(XMPSidecar::values(edited)->label, ColourLabel::red);
+        QVERIFY(edited.contains(QLatin1String("darktable:xmp_version=\"5\"")));
+        QCOMPARE(XMPSidecar::values(QString::fromUtf8(readAll(wholeOnlyWhole)))->rating, std::nullopt);
+        // Ours is made when missing; theirs never is.
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("photos/IMG_3.CR2.xmp"))));
+        QCOMPARE(XMPSidecar::values(QString::fromUtf8(readAll(m_dir->filePath(QStringLiteral("photos/IMG_3.xmp")))))->rating, 5);
+    }
+
+    // The first source with a value gives it, rating and label each on its own:
+    // the ratings files, our sidecar, the whole-name sidecar, then what the
+    // file carries inside.
+    void marksComeFromTheFirstSourceWithOne_data()
+    {
+        QTest::addColumn<int>("stored");    // 0: no entry
+        QTest::addColumn<int>("stem");      // IMG.xmp's rating, 0: none
+        QTest::addColumn<int>("wholeName"); // IMG.CR2.xmp's rating
+        QTest::addColumn<int>("expectedRating");
+        QTest::addColumn<ColourLabel>("expectedLabel");
+        // Inside the file: rated 3, labelled blue; the whole-name sidecar labels purple.
+        QTest::newRow("inside only") << 0 << 0 << 0 << 3 << ColourLabel::blue;
+        QTest::newRow("whole name over inside") << 0 << 0 << -1 << -1 << ColourLabel::purple;
+        QTest::newRow("ours over whole name") << 0 << 2 << -1 << 2 << ColourLabel::purple;
+        QTest::newRow("ours over inside") << 0 << 5 << 0 << 5 << ColourLabel::blue;
+        QTest::newRow("ratings file over all") << 1 << 2 << -1 << 1 << ColourLabel::purple;
+    }
+
+    void marksComeFromTheFirstSourceWithOne()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, stem);
+        QFETCH(int, wholeName);
+        QFETCH(int, expectedRating);
+        QFETCH(ColourLabel, expectedLabel);
+        const QString raw = image(QStringLiteral("IMG_1.CR2"));
+        if (stem != 0)
+            QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/IMG_1.xmp")),
+                                           XMPSidecar::templateText(stem).toUtf8()));
+        if (wholeName != 0)
+            QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("photos/IMG_1.CR2.xmp")),
+                                           XMPSidecar::templateText(wholeName, ColourLabel::purple).toUtf8()));
+        if (stored != 0)
+            writeStoreFile(QJsonDocument(QJsonObject({{raw, stored}})).toJson());
+
+        RatingStore store(storePath());
+        store.setEmbeddedMarks({{raw, {3, ColourLabel::blue}}});
+        readAhead(store, {raw});
+        QCOMPARE(store.rating(raw), expectedRating);
+        QCOMPARE(store.label(raw), expectedLabel);
+        // A value set here wins at once, a cleared one reads as cleared.
+        store.setRating(0, {raw});
+        store.setLabel(ColourLabel::none, {raw});
+        QCOMPARE(store.rating(raw), 0);
+        QCOMPARE(store.label(raw), ColourLabel::none);
+        store.waitForWrites();
+    }
+
+    // Before the sidecars are read, and once they are known to hold nothing,
+    // what the file carries answers; the next pass replaces it.
+    void embeddedMarksAnswerWithoutSidecars()
+    {
+        const QString photo = image(QStringLiteral("DSC_1.JPG"));
+        RatingStore store(storePath());
+        QSignalSpy read(this, &TestRatingStore::sidecarRatingsRead);
+        store.onSidecarRatingsRead = [this] { emit sidecarRatingsRead(); };
+        store.setEmbeddedMarks({{photo, {4, ColourLabel::none}}});
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(store.rating(photo), 4);
+        readAhead(store, {photo});
+        QCOMPARE(store.rating(photo), 4);
+        store.clearSidecarCache();
+        store.setEmbeddedMarks({{photo, {std::nullopt, ColourLabel::red}}});
+        QCOMPARE(store.rating(photo), 0);
+        QCOMPARE(store.label(photo), ColourLabel::red);
+    }
+
     void preloadedSidecarsAnswerFromMemory()
     {
         const QString photo = image(QStringLiteral("p.jpg"));

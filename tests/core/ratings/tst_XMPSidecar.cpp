@@ -142,6 +142,25 @@ std::optional<int> ratingAfterSetting(int rating)
     return std::min(rating, 5);
 }
 
+// A packet as exiv2 writes it, with `properties`: a key and its values, an
+// XMP sequence when there are several or the key is darktable's list.
+QString exiv2Packet(const QList<std::pair<const char*, QStringList>>& properties)
+{
+    Exiv2::XmpProperties::registerNs("http://darktable.sf.net/", "darktable");
+    Exiv2::XmpData data;
+    for (const auto& [key, values] : properties) {
+        const bool list = QByteArrayView(key).endsWith("colorlabels");
+        auto value = Exiv2::Value::create(list ? Exiv2::xmpSeq : Exiv2::xmpText);
+        for (const QString& item : values)
+            value->read(item.toStdString());
+        data.add(Exiv2::XmpKey(key), value.get());
+    }
+    std::string packet;
+    const bool encoded = Exiv2::XmpParser::encode(packet, data) == 0;
+    Exiv2::XmpProperties::unregisterNs();
+    return encoded ? QString::fromStdString(packet) : QString();
+}
+
 // What rating() answers for a packet without one.
 constexpr int noRating = 99;
 
@@ -451,6 +470,50 @@ private slots:
         QFETCH(int, label);
         QCOMPARE(XMPSidecar::values(rated("xmp:Rating=\"2\" xmp:Label=\"" + name + "\""))->label, ColourLabel(label));
         QCOMPARE(XMPSidecar::values(elementForm("\n  <xmp:Label>" + name + "</xmp:Label>"))->label, ColourLabel(label));
+    }
+
+    // darktable keeps its labels in a list numbered from 0 red, digiKam its own
+    // numbers; the standard label goes first.
+    void labelsOfOtherTools_data()
+    {
+        QTest::addColumn<QString>("packet");
+        QTest::addColumn<ColourLabel>("expected");
+        const char* const darktable = "Xmp.darktable.colorlabels";
+        const char* const digiKam = "Xmp.digiKam.ColorLabel";
+        const QStringList reject{QStringLiteral("-1")};
+        QTest::newRow("darktable green, rejected")
+            << exiv2Packet({{darktable, {QStringLiteral("2")}}, {"Xmp.xmp.Rating", reject}}) << ColourLabel::green;
+        QTest::newRow("darktable purple") << exiv2Packet({{darktable, {QStringLiteral("4")}}}) << ColourLabel::purple;
+        QTest::newRow("darktable blue and red: red first")
+            << exiv2Packet({{darktable, {QStringLiteral("3"), QStringLiteral("0")}}}) << ColourLabel::red;
+        QTest::newRow("darktable number out of range") << exiv2Packet({{darktable, {QStringLiteral("5")}}}) << ColourLabel::none;
+        QTest::newRow("digiKam red") << exiv2Packet({{digiKam, {QStringLiteral("1")}}}) << ColourLabel::red;
+        QTest::newRow("digiKam yellow") << exiv2Packet({{digiKam, {QStringLiteral("3")}}}) << ColourLabel::yellow;
+        QTest::newRow("digiKam magenta") << exiv2Packet({{digiKam, {QStringLiteral("6")}}}) << ColourLabel::purple;
+        QTest::newRow("digiKam orange has no match") << exiv2Packet({{digiKam, {QStringLiteral("2")}}}) << ColourLabel::none;
+        QTest::newRow("digiKam as an attribute")
+            << foreign("<rdf:Description rdf:about=\"\" xmlns:digiKam=\"http://www.digikam.org/ns/1.0/\" digiKam:ColorLabel=\"5\"/>")
+            << ColourLabel::blue;
+        QTest::newRow("xmp:Label before darktable")
+            << exiv2Packet({{"Xmp.xmp.Label", {QStringLiteral("Yellow")}}, {darktable, {QStringLiteral("0")}}})
+            << ColourLabel::yellow;
+        QTest::newRow("an unknown xmp:Label leaves darktable's")
+            << exiv2Packet({{"Xmp.xmp.Label", {QStringLiteral("Approved")}}, {darktable, {QStringLiteral("1")}}})
+            << ColourLabel::yellow;
+    }
+
+    void labelsOfOtherTools()
+    {
+        QFETCH(QString, packet);
+        QFETCH(ColourLabel, expected);
+        QVERIFY(!packet.isEmpty());
+        const std::optional<XMPSidecar::Values> values = XMPSidecar::values(packet);
+        QVERIFY(values);
+        QCOMPARE(values->label, expected);
+        // Their labels are read, never changed: ours goes in xmp:Label beside them.
+        const OptionalText edited = XMPSidecar::settingLabel(ColourLabel::blue, packet);
+        QVERIFY(edited && edited->contains(QLatin1String("Blue")));
+        QCOMPARE(XMPSidecar::values(*edited)->label, ColourLabel::blue);
     }
 
     void rejectAndLabelAreReadByOtherTools()

@@ -1,0 +1,87 @@
+#include "AppDelegate.h"
+#include "CommandActions.h"
+#include "core/imageio/ImageFixtures.h"
+#include "platform/Settings.h"
+#include "ratings/RatingStore.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Ratings and labels the camera or another tool wrote into the files reach the
+// window with the capture-date pass, at a load and when switching to that sort.
+class EmbeddedMarksAppTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+
+    // A camera JPEG rated 4 in its Exif, and one another tool rejected and
+    // labelled green in its XMP packet.
+    QString makeFolder(const QString& name)
+    {
+        const QString folder = m_root.filePath(name);
+        QDir().mkpath(folder);
+        ImageFixtures::jpegWithExif(folder + QStringLiteral("/camera.jpg"), [](Exiv2::ExifData& data) {
+            data["Exif.Photo.DateTimeOriginal"] = "2021:07:04 18:30:00";
+            data["Exif.Image.Rating"] = uint16_t(4);
+        });
+        const QString tool = ImageFixtures::jpegWithExif(folder + QStringLiteral("/tool.jpg"), [](Exiv2::ExifData& data) {
+            data["Exif.Photo.DateTimeOriginal"] = "2021:07:05 18:30:00";
+        });
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(tool).toStdString());
+        image->readMetadata();
+        Exiv2::XmpData xmp;
+        xmp["Xmp.xmp.Rating"] = "-1";
+        xmp["Xmp.xmp.Label"] = "Green";
+        image->setXmpData(xmp);
+        image->writeMetadata();
+        return folder;
+    }
+
+    static void waitForLoad(AppDelegate& delegate, const QString& folder)
+    {
+        QTRY_VERIFY(delegate.library().currentDirectory() == folder && delegate.library().items().size() == 2
+                    && !delegate.library().isLoading());
+    }
+
+    static void verifyMarks(AppDelegate& delegate, const QString& folder)
+    {
+        RatingStore& store = delegate.ratingStore();
+        QTRY_COMPARE(store.rating(folder + QStringLiteral("/camera.jpg")), 4);
+        QTRY_COMPARE(store.rating(folder + QStringLiteral("/tool.jpg")), -1);
+        QCOMPARE(store.label(folder + QStringLiteral("/tool.jpg")), ColourLabel::green);
+        QCOMPARE(store.label(folder + QStringLiteral("/camera.jpg")), ColourLabel::none);
+    }
+
+private slots:
+    void initTestCase() { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); }
+    void init() { Settings().clear(); }
+
+    void loadSortedByCaptureDate()
+    {
+        Settings().setSortKey(SortKey::captureDate);
+        const QString folder = makeFolder(QStringLiteral("Loaded"));
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder);
+        verifyMarks(delegate, folder);
+    }
+
+    void switchingToCaptureDate()
+    {
+        const QString folder = makeFolder(QStringLiteral("Switched"));
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder);
+        delegate.commandActions()->sortByCaptureDate->trigger();
+        verifyMarks(delegate, folder);
+    }
+};
+
+QTEST_MAIN(EmbeddedMarksAppTest)
+#include "tst_embeddedmarks.moc"
