@@ -25,6 +25,7 @@ AppDelegate::~AppDelegate()
     // for long: a task stuck in a file system that stopped answering ends
     // with the process instead of keeping it alive without a window.
     m_window.reset();
+    m_library.stopBackgroundWork();
     if (!m_workQueue.waitForDone(QuitGuard::grace))
         m_workQueue.abandon();
 }

@@ -5,7 +5,7 @@
 
 #include <QtConcurrent/QtConcurrentMap>
 
-QList<ImageItem> resolveCaptureDates(QList<ImageItem> items, RatingStore& marks)
+QList<ImageItem> resolveCaptureDates(QList<ImageItem> items, RatingStore& marks, const std::function<bool()>& stop)
 {
     QList<QList<qsizetype>> batches;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -18,7 +18,9 @@ QList<ImageItem> resolveCaptureDates(QList<ImageItem> items, RatingStore& marks)
     // One batch per thread, each in a decoder of its own; batches touch
     // items of their own only.
     ImageItem* const resolved = items.data();
-    QtConcurrent::blockingMap(batches, [resolved, &marks](const QList<qsizetype>& batch) {
+    QtConcurrent::blockingMap(batches, [resolved, &marks, &stop](const QList<qsizetype>& batch) {
+        if (stop())
+            return;
         QStringList paths;
         for (const qsizetype i : batch)
             paths.append(resolved[i].url);

@@ -72,6 +72,8 @@ LibraryController::LibraryController(BrowsingContext& context, RatingsController
 
 LibraryController::~LibraryController() = default;
 
+void LibraryController::stopBackgroundWork() { ++m_loadGeneration; }
+
 void LibraryController::connectCommands(CommandActions& actions)
 {
     m_actions = &actions;
@@ -198,6 +200,11 @@ void LibraryController::apply(const QString& url, std::optional<QString> previou
             m_ratings.ratingStore().clearSidecarCache(); // sidecars edited by other programs are read again
             readSidecarsInBackground();
         }
+        // The marks the files carry inside (an in-camera rating) come with
+        // their capture dates, read in the background; a capture-date sort
+        // has read both already.
+        if (m_sortKey != SortKey::captureDate)
+            enrichCaptureDates(AfterDates::keepOrder);
         // Another folder starts unselected at its top; the same one keeps its place.
         if (!sameFolder)
             m_context.setSelection({}, std::nullopt);
@@ -422,7 +429,7 @@ void LibraryController::resort()
     const bool needsDates = m_sortKey == SortKey::captureDate
         && std::any_of(m_items.begin(), m_items.end(), [](const ImageItem& item) { return !item.captureDateResolved; });
     if (needsDates) {
-        enrichCaptureDates(); // the grid keeps its order until the dates are in
+        enrichCaptureDates(AfterDates::sort); // the grid keeps its order until the dates are in
         return;
     }
     sortNow();
@@ -434,15 +441,18 @@ void LibraryController::sortNow()
     rebuild(BrowsingContext::Reveal::selection);
 }
 
-void LibraryController::enrichCaptureDates()
+void LibraryController::enrichCaptureDates(AfterDates after)
 {
     const quint64 generation = ++m_sortGeneration;
     const QList<ImageItem> snapshot = m_items;
     const QList<QString> order = urlsOf(snapshot);
     QPointer<LibraryController> self(this);
     RatingStore* marks = &m_ratings.ratingStore();
+    // A newer load makes the rest pointless.
+    const std::atomic<quint64>* currentLoad = &m_loadGeneration;
+    const quint64 load = m_loadGeneration;
     m_workQueue.async([=] {
-        QList<ImageItem> resolved = resolveCaptureDates(snapshot, *marks);
+        QList<ImageItem> resolved = resolveCaptureDates(snapshot, *marks, [=] { return currentLoad->load() != load; });
         MainThread::post([=]() mutable {
             if (!self || generation != self->m_sortGeneration)
                 return;
@@ -450,7 +460,8 @@ void LibraryController::enrichCaptureDates()
             if (urlsOf(self->m_items) != order)
                 return;
             self->m_items = std::move(resolved);
-            self->sortNow();
+            if (after == AfterDates::sort)
+                self->sortNow();
         });
     });
 }

@@ -91,6 +91,8 @@ public:
     quint64 loadGeneration() const { return m_loadGeneration; }
     // Blocks until the scans and date reads queued so far have run (tests, shutdown).
     void waitForBackgroundWork() { m_workQueue.waitForDone(); }
+    // The sidecar read-ahead and the date reads stop after the file or batch under way.
+    void stopBackgroundWork();
 
     // A folder's name for the title and the footer, bytes that are not UTF-8 marked.
     static QString folderName(const QString& path);
@@ -120,7 +122,10 @@ private:
     void showSidecarRatings();
     void resort();
     void sortNow();
-    void enrichCaptureDates();
+    // Reads the capture dates (and the marks inside the files) in the
+    // background; then sorts by them, or keeps the order.
+    enum class AfterDates { sort, keepOrder };
+    void enrichCaptureDates(AfterDates after);
     void updateCommands();
 
     BrowsingContext& m_context;

@@ -190,7 +190,7 @@ private slots:
         waitForLoad(delegate, folder, 2);
         delegate.commandActions()->sortByCaptureDate->trigger();
         QCOMPARE(delegate.library().sortKey(), SortKey::captureDate);
-        QVERIFY(!delegate.library().items().first().captureDateResolved); // order kept until the dates are in
+        // The dates come in the background (a load starts reading them); the sort follows them.
         QTRY_VERIFY(delegate.library().items().first().captureDateResolved && delegate.library().items().last().captureDateResolved);
         QCOMPARE(Settings().sortKey(), SortKey::captureDate);
     }
