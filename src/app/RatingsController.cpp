@@ -10,6 +10,8 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace {
 
 // One marking command: what each file's mark was, and the one value they all got.

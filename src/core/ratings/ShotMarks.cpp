@@ -2,6 +2,8 @@
 
 #include "RatingStore.h"
 
+#include <algorithm>
+
 ShotMarks ShotMarks::of(RatingStore& store, const ImageItem& item)
 {
     ShotMarks marks{store.rating(item.url), store.label(item.url), false};
