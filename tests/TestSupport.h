@@ -23,6 +23,13 @@
 namespace TestSupport {
 
 // The shared folder of real camera files; tests that need it skip when it is absent.
+// A JPEG marker segment: FF, the marker, the length, the body.
+inline QByteArray jpegSegment(char marker, const QByteArray& body)
+{
+    const qsizetype length = body.size() + 2;
+    return QByteArray("\xFF", 1) + marker + char(length >> 8) + char(length & 0xFF) + body;
+}
+
 inline QString corpusDir()
 {
     const QString dir = qEnvironmentVariable("LUMETTA_CORPUS");

@@ -29,12 +29,6 @@ QByteArray withSegmentFirst(const QByteArray& jpeg, const QByteArray& segment)
     return jpeg.first(2) + segment + jpeg.sliced(2);
 }
 
-QByteArray segment(char marker, const QByteArray& body)
-{
-    const qsizetype length = body.size() + 2;
-    return QByteArray("\xFF", 1) + marker + char(length >> 8) + char(length & 0xFF) + body;
-}
-
 } // namespace
 
 // When a photo was taken, from its tags: the quick walk over a JPEG's EXIF
@@ -106,13 +100,13 @@ private slots:
         for (qsizetype length = 0; length < scan + 64; length += 37)
             shapes.append({QStringLiteral("cut at %1").arg(length), jpeg.first(length)});
         shapes.append({QStringLiteral("whole"), jpeg});
-        shapes.append({QStringLiteral("comment first"), withSegmentFirst(jpeg, segment('\xFE', "hello"))});
+        shapes.append({QStringLiteral("comment first"), withSegmentFirst(jpeg, TestSupport::jpegSegment('\xFE', "hello"))});
         shapes.append({QStringLiteral("xmp first"),
-                       withSegmentFirst(jpeg, segment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + "<x/>"))});
+                       withSegmentFirst(jpeg, TestSupport::jpegSegment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + "<x/>"))});
         shapes.append({QStringLiteral("fill bytes"), withSegmentFirst(jpeg, QByteArray("\xFF\xFF", 2))});
-        shapes.append({QStringLiteral("empty exif"), withSegmentFirst(jpeg, segment('\xE1', QByteArray("Exif\0\0", 6)))});
+        shapes.append({QStringLiteral("empty exif"), withSegmentFirst(jpeg, TestSupport::jpegSegment('\xE1', QByteArray("Exif\0\0", 6)))});
         shapes.append({QStringLiteral("exif cut inside"),
-                       withSegmentFirst(jpeg, segment('\xE1', QByteArray("Exif\0\0II*\0\x08\0\0\0\x05\0", 16)))});
+                       withSegmentFirst(jpeg, TestSupport::jpegSegment('\xE1', QByteArray("Exif\0\0II*\0\x08\0\0\0\x05\0", 16)))});
         const QString shaped = m_dir.filePath(QStringLiteral("shaped.jpg"));
         for (const auto& [name, bytes] : shapes) {
             QVERIFY(TestSupport::writeFile(shaped, bytes));

@@ -45,12 +45,6 @@ void addMetadata(const QString& path, int exifRating, const std::string& packet)
     image->writeMetadata();
 }
 
-QByteArray segment(char marker, const QByteArray& body)
-{
-    const qsizetype length = body.size() + 2;
-    return QByteArray("\xFF", 1) + marker + char(length >> 8) + char(length & 0xFF) + body;
-}
-
 } // namespace
 
 // Ratings and labels that cameras and other tools wrote into the image file,
@@ -130,7 +124,7 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
             file.close();
-            const QByteArray xmp = segment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + QByteArray::fromStdString(packet));
+            const QByteArray xmp = TestSupport::jpegSegment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + QByteArray::fromStdString(packet));
             QVERIFY(TestSupport::writeFile(path, bytes.first(2) + xmp + bytes.sliced(2)));
         }
         m_made.append(path);
