@@ -121,8 +121,8 @@ private slots:
         QVERIFY(BundleSignature::verify(s.running, m_key.publicKey));
         // The new build was started, asked to wait for this process; the backup and the working folder are gone.
         const QString launched = s.folder->path() + QStringLiteral("/apps/launched");
-        QTRY_VERIFY(QFile::exists(launched));
-        QCOMPARE(readAll(launched), QByteArray("2.0.0\n"));
+        // Made by the shell's redirection before the version is written in it: wait for the text.
+        QTRY_COMPARE(readAll(launched), QByteArray("2.0.0\n"));
         QCOMPARE(leftovers(s.running), (QStringList{QStringLiteral("Lumetta.app"), QStringLiteral("launched")}));
     }
 
