@@ -193,6 +193,7 @@ void LibraryController::apply(const QString& url, std::optional<QString> previou
         m_scanError.reset();
         m_scanErrorFolder.reset();
         m_items = std::move(scan.items);
+        regroup();
         ++m_sortGeneration;
         m_watchDirectories = std::move(scan.directories); // just the folder in a flat scan
         m_watcher.watch(m_watchDirectories);
@@ -262,6 +263,7 @@ void LibraryController::toggleMergePairs()
 {
     m_mergePairs = !m_mergePairs;
     m_settings.setMergePairs(m_mergePairs);
+    regroup();
     rebuild(BrowsingContext::Reveal::selection);
     emit stateChanged();
 }
@@ -279,10 +281,12 @@ QString LibraryController::folderName(const QString& path)
     return FilePath::displayName(FilePath::fileNameOf(FilePath::absolute(path)));
 }
 
+void LibraryController::regroup() { m_shots = m_mergePairs ? ShotGrouper::group(m_items) : m_items; }
+
 void LibraryController::rebuild(BrowsingContext::Reveal reveal)
 {
     resolveActiveFilter();
-    QList<ImageItem> visible = ItemSorter::filtered(m_mergePairs ? ShotGrouper::group(m_items) : m_items, m_activeFilter);
+    QList<ImageItem> visible = ItemSorter::filtered(m_shots, m_activeFilter);
     // A shot passes or fails by the marks it shows, not by one of its files'.
     RatingStore& store = m_ratings.ratingStore();
     if (m_ratingFilter.isActive()) {
@@ -438,6 +442,7 @@ void LibraryController::resort()
 void LibraryController::sortNow()
 {
     ItemSorter::sort(m_items, m_sortKey, m_sortAscending);
+    regroup();
     rebuild(BrowsingContext::Reveal::selection);
 }
 
@@ -460,6 +465,7 @@ void LibraryController::enrichCaptureDates(AfterDates after)
             if (urlsOf(self->m_items) != order)
                 return;
             self->m_items = std::move(resolved);
+            self->regroup();
             if (after == AfterDates::sort)
                 self->sortNow();
         });
@@ -469,6 +475,7 @@ void LibraryController::enrichCaptureDates(AfterDates after)
 void LibraryController::removeItems(const QSet<QString>& urls)
 {
     m_items.removeIf([&urls](const ImageItem& item) { return urls.contains(item.url); });
+    regroup();
     m_context.setSelection({}, std::nullopt);
     rebuild(BrowsingContext::Reveal::unchanged);
     emit stateChanged();
@@ -495,6 +502,7 @@ void LibraryController::addItems(const QList<ImageItem>& items)
     }
     if (back.isEmpty())
         return;
+    regroup();
     m_context.setSelection(back, first);
     resort();
 }

@@ -114,6 +114,9 @@ private:
     void noteRecentDirectory(const QString& url);
     void readSidecarsInBackground();
     void resolveActiveFilter();
+    // The folder's items as shots, again after they or the merge option change:
+    // a rebuild (a filter, a mark a filter depends on) does not group again.
+    void regroup();
     // Recomputes the visible items and hands them to the context.
     void rebuild(BrowsingContext::Reveal reveal);
     // Whether the visible items depend on the images' ratings or labels.
@@ -135,6 +138,7 @@ private:
     CommandActions* m_actions = nullptr;
 
     QList<ImageItem> m_items;
+    QList<ImageItem> m_shots; // m_items, a RAW and its JPEG as one item when merging
     std::optional<QString> m_currentDirectory;
     std::optional<QString> m_scanError;
     std::optional<QString> m_scanErrorFolder;
