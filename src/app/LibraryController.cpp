@@ -201,11 +201,6 @@ void LibraryController::apply(const QString& url, std::optional<QString> previou
             m_ratings.ratingStore().clearSidecarCache(); // sidecars edited by other programs are read again
             readSidecarsInBackground();
         }
-        // The marks the files carry inside (an in-camera rating) come with
-        // their capture dates, read in the background; a capture-date sort
-        // has read both already.
-        if (m_sortKey != SortKey::captureDate)
-            enrichCaptureDates(AfterDates::keepOrder);
         // Another folder starts unselected at its top; the same one keeps its place.
         if (!sameFolder)
             m_context.setSelection({}, std::nullopt);
@@ -433,7 +428,7 @@ void LibraryController::resort()
     const bool needsDates = m_sortKey == SortKey::captureDate
         && std::any_of(m_items.begin(), m_items.end(), [](const ImageItem& item) { return !item.captureDateResolved; });
     if (needsDates) {
-        enrichCaptureDates(AfterDates::sort); // the grid keeps its order until the dates are in
+        enrichCaptureDates(); // the grid keeps its order until the dates are in
         return;
     }
     sortNow();
@@ -446,7 +441,7 @@ void LibraryController::sortNow()
     rebuild(BrowsingContext::Reveal::selection);
 }
 
-void LibraryController::enrichCaptureDates(AfterDates after)
+void LibraryController::enrichCaptureDates()
 {
     const quint64 generation = ++m_sortGeneration;
     const QList<ImageItem> snapshot = m_items;
@@ -465,9 +460,7 @@ void LibraryController::enrichCaptureDates(AfterDates after)
             if (urlsOf(self->m_items) != order)
                 return;
             self->m_items = std::move(resolved);
-            self->regroup();
-            if (after == AfterDates::sort)
-                self->sortNow();
+            self->sortNow();
         });
     });
 }

@@ -125,10 +125,8 @@ private:
     void showSidecarRatings();
     void resort();
     void sortNow();
-    // Reads the capture dates (and the marks inside the files) in the
-    // background; then sorts by them, or keeps the order.
-    enum class AfterDates { sort, keepOrder };
-    void enrichCaptureDates(AfterDates after);
+    // Reads the capture dates (and the marks inside the files) in the background, then sorts by them.
+    void enrichCaptureDates();
     void updateCommands();
 
     BrowsingContext& m_context;
