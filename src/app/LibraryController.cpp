@@ -2,7 +2,6 @@
 // only-rated, search, sort, day sections.
 #include "LibraryController.h"
 
-#include "CaptureDates.h"
 #include "CommandActions.h"
 #include "RatingsController.h"
 
@@ -42,6 +41,7 @@ QList<QString> urlsOf(const QList<ImageItem>& items)
 struct LibraryController::LoadOutcome {
     std::variant<DirectoryScanner::ScanResult, QString> result; // the sorted scan, or the error's description
     bool sidecarsRead = false; // the new items' sidecars were read afresh in the background
+    FileDetails::Readings details; // read for a capture-date sort
 };
 
 LibraryController::LibraryController(BrowsingContext& context, RatingsController& ratings, Settings& settings,
@@ -151,12 +151,16 @@ void LibraryController::load(QString url, Origin origin)
     RatingStore* sidecarReader = m_ratingFilter.isActive() ? &m_ratings.ratingStore() : nullptr;
     RatingStore* marks = &m_ratings.ratingStore();
     QPointer<LibraryController> self(this);
-    m_workQueue.async([=] {
+    m_workQueue.async([=, known = m_details]() mutable {
         auto outcome = std::make_shared<LoadOutcome>();
         try {
             DirectoryScanner::ScanResult scan = DirectoryScanner::scan(url, recursive);
-            if (key == SortKey::captureDate)
-                scan.items = resolveCaptureDates(std::move(scan.items), *marks);
+            // The grid shows sorted by capture date from the start.
+            if (key == SortKey::captureDate) {
+                outcome->details = FileDetails::read(known.unread(scan.items), *marks, nullptr, [] { return false; });
+                known.insert(outcome->details);
+                scan.items = known.withCaptureDates(std::move(scan.items));
+            }
             ItemSorter::sort(scan.items, key, ascending);
             if (sidecarReader) {
                 sidecarReader->clearSidecarCache();
@@ -193,8 +197,9 @@ void LibraryController::apply(const QString& url, std::optional<QString> previou
         m_scanError.reset();
         m_scanErrorFolder.reset();
         m_items = std::move(scan.items);
+        m_details.insert(outcome->details);
+        m_details.keepOnly(m_items);
         regroup();
-        ++m_sortGeneration;
         m_watchDirectories = std::move(scan.directories); // just the folder in a flat scan
         m_watcher.watch(m_watchDirectories);
         if (!outcome->sidecarsRead) {
@@ -206,6 +211,7 @@ void LibraryController::apply(const QString& url, std::optional<QString> previou
             m_context.setSelection({}, std::nullopt);
         rebuild(sameFolder ? BrowsingContext::Reveal::unchanged : BrowsingContext::Reveal::top);
         m_settings.setLastDirectory(url);
+        readDetails();
     }
     m_context.setFolder(m_currentDirectory); // after a failed load, the folder still shown
     emit stateChanged();
@@ -428,7 +434,7 @@ void LibraryController::resort()
     const bool needsDates = m_sortKey == SortKey::captureDate
         && std::any_of(m_items.begin(), m_items.end(), [](const ImageItem& item) { return !item.captureDateResolved; });
     if (needsDates) {
-        enrichCaptureDates(); // the grid keeps its order until the dates are in
+        readDetails(); // the grid keeps its order until the dates are in
         return;
     }
     sortNow();
@@ -441,28 +447,42 @@ void LibraryController::sortNow()
     rebuild(BrowsingContext::Reveal::selection);
 }
 
-void LibraryController::enrichCaptureDates()
+void LibraryController::readDetails()
 {
-    const quint64 generation = ++m_sortGeneration;
-    const QList<ImageItem> snapshot = m_items;
-    const QList<QString> order = urlsOf(snapshot);
+    const QList<ImageItem> unread = m_details.unread(m_items);
+    if (unread.isEmpty()) {
+        detailsRead();
+        return;
+    }
+    // Under a capture-date sort the grid waits for them: all cores. Otherwise
+    // they share the decoders with the thumbnails on screen.
+    QThreadPool* pool = m_sortKey == SortKey::captureDate ? nullptr : &FileDetails::sparingPool();
     QPointer<LibraryController> self(this);
     RatingStore* marks = &m_ratings.ratingStore();
     // A newer load makes the rest pointless.
     const std::atomic<quint64>* currentLoad = &m_loadGeneration;
     const quint64 load = m_loadGeneration;
     m_workQueue.async([=] {
-        QList<ImageItem> resolved = resolveCaptureDates(snapshot, *marks, [=] { return currentLoad->load() != load; });
-        MainThread::post([=]() mutable {
-            if (!self || generation != self->m_sortGeneration)
+        FileDetails::Readings readings = FileDetails::read(unread, *marks, pool, [=] { return currentLoad->load() != load; });
+        // Each reading belongs to a file version: still true after a reload.
+        MainThread::post([=] {
+            if (!self)
                 return;
-            // A re-sort, a new load or a move to the Trash since: drop the dates.
-            if (urlsOf(self->m_items) != order)
-                return;
-            self->m_items = std::move(resolved);
-            self->sortNow();
+            self->m_details.insert(readings);
+            self->detailsRead();
         });
     });
+}
+
+void LibraryController::detailsRead()
+{
+    if (m_sortKey != SortKey::captureDate)
+        return;
+    QList<ImageItem> dated = m_details.withCaptureDates(m_items);
+    if (dated == m_items)
+        return;
+    m_items = std::move(dated);
+    sortNow();
 }
 
 void LibraryController::removeItems(const QSet<QString>& urls)

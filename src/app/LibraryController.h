@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDetails.h"
+
 #include "folders/DirectoryWatcher.h"
 #include "library/BrowsingContext.h"
 #include "library/ImageItem.h"
@@ -89,9 +91,9 @@ public:
     bool isLoading() const { return m_appliedGeneration != m_loadGeneration; }
     // How many folder loads have started.
     quint64 loadGeneration() const { return m_loadGeneration; }
-    // Blocks until the scans and date reads queued so far have run (tests, shutdown).
+    // Blocks until the scans and the reads of file details queued so far have run (tests, shutdown).
     void waitForBackgroundWork() { m_workQueue.waitForDone(); }
-    // The sidecar read-ahead and the date reads stop after the file or batch under way.
+    // The sidecar read-ahead and the reads of file details stop after the file or batch under way.
     void stopBackgroundWork();
 
     // A folder's name for the title and the footer, bytes that are not UTF-8 marked.
@@ -125,8 +127,10 @@ private:
     void showSidecarRatings();
     void resort();
     void sortNow();
-    // Reads the capture dates (and the marks inside the files) in the background, then sorts by them.
-    void enrichCaptureDates();
+    // Reads the details of the files not read yet in the background: their
+    // marks show when they come, and a capture-date sort sorts by their dates.
+    void readDetails();
+    void detailsRead();
     void updateCommands();
 
     BrowsingContext& m_context;
@@ -152,7 +156,7 @@ private:
     std::optional<QDate> m_sectionsTitledOn;
     std::atomic<quint64> m_loadGeneration = 0; // also read by background sidecar reading
     quint64 m_appliedGeneration = 0;
-    quint64 m_sortGeneration = 0;
+    FileDetails m_details;
     DirectoryWatcher m_watcher; // reloads the current folder when other programs change it
     QStringList m_watchDirectories; // the current folder, and its subfolders in a recursive scan
 };

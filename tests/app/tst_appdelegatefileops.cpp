@@ -337,6 +337,7 @@ private slots:
         AppDelegate& delegate = open(source, 2);
         QList<bool> replies;
         delegate.quitGuard().replyToApplicationShouldTerminate = [&](bool quit) { replies.append(quit); };
+        delegate.library().waitForBackgroundWork(); // the load's reads of the files are over
         TestSupport::HeldFile first(source + QStringLiteral("/IMG_01.jpg"));
         if (!first.isValid())
             QSKIP("holding a file's opening needs fanotify (root)");

@@ -1,5 +1,8 @@
 #include "AppDelegate.h"
 #include "CommandActions.h"
+#include "GridController.h"
+#include "grid/GridCollectionView.h"
+#include "grid/ImageCell.h"
 #include "core/imageio/ImageFixtures.h"
 #include "platform/Settings.h"
 #include "ratings/RatingStore.h"
@@ -11,7 +14,7 @@
 #include <QtTest>
 
 // Ratings and labels the camera or another tool wrote into the files reach the
-// window with the capture-date pass, at a load and when switching to that sort.
+// grid after every load, whatever the sort.
 class EmbeddedMarksAppTest : public QObject {
     Q_OBJECT
 
@@ -71,6 +74,23 @@ private slots:
         verifyMarks(delegate, folder);
     }
 
+    // Sorted by name, the cells show them once the files are read in the background.
+    void shownUnderANameSort()
+    {
+        const QString folder = makeFolder(QStringLiteral("ByName"));
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching({});
+        delegate.loadDirectory(folder);
+        waitForLoad(delegate, folder);
+        GridCollectionView* grid = delegate.grid().view();
+        const auto cell = [grid](int item) { return grid->visibleCells().value({0, item}); };
+        QTRY_VERIFY(cell(0) && cell(0)->view().rating() == 4);
+        QTRY_VERIFY(cell(1) && cell(1)->view().rating() == -1);
+        QCOMPARE(cell(1)->view().label(), ColourLabel::green);
+        verifyMarks(delegate, folder);
+    }
+
+    // The dates read at the load serve the capture-date sort.
     void switchingToCaptureDate()
     {
         const QString folder = makeFolder(QStringLiteral("Switched"));
@@ -79,6 +99,7 @@ private slots:
         delegate.loadDirectory(folder);
         waitForLoad(delegate, folder);
         delegate.commandActions()->sortByCaptureDate->trigger();
+        QTRY_VERIFY(delegate.library().items().first().captureDate.has_value());
         verifyMarks(delegate, folder);
     }
 };
