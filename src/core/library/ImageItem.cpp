@@ -62,10 +62,9 @@ const QSet<QString>& ImageItem::supportedExtensions()
     return extensions;
 }
 
-QString ImageItem::lowerCasedExtension(const QString& url)
-{
-    return extensionOf(lastComponent(url)).toString().toLower();
-}
+QStringView ImageItem::extension(const QString& url) { return extensionOf(lastComponent(url)); }
+
+QString ImageItem::lowerCasedExtension(const QString& url) { return extension(url).toString().toLower(); }
 
 bool ImageItem::isSupportedImage(const QString& url)
 {

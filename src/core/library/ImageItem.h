@@ -36,7 +36,9 @@ struct ImageItem {
     // This file and its companions: every file the item stands for.
     QList<QString> files() const { return QList<QString>{url} + companions; }
 
-    // The lower-cased text after the last dot of the last path component ("" when none).
+    // The text after the last dot of the last path component, as written ("" when none).
+    static QStringView extension(const QString& url);
+    // The same, lower-cased.
     static QString lowerCasedExtension(const QString& url);
 
     // The capture date when known, else the modification date.

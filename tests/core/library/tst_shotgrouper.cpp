@@ -24,6 +24,11 @@ private slots:
         row("a PNG is no partner", {"/a/Z.CR2", "/a/Z.png"}, {"Z.CR2", "Z.png"});
         row("two JPEGs, no RAW", {"/a/W.jpg", "/a/W.jpeg"}, {"W.jpg", "W.jpeg"});
         row("other folders", {"/a/V.CR2", "/b/V.JPG"}, {"V.CR2", "V.JPG"});
+        row("folders interleaved", {"/a/V.CR2", "/b/V.JPG", "/a/V.JPG", "/b/V.CR2"}, {"V.JPG+V.CR2", "V.JPG+V.CR2"});
+        row("non-ASCII case differs", {"/a/ÄBC.CR2", "/a/äbc.jpg"}, {"äbc.jpg+ÄBC.CR2"});
+        row("non-ASCII stems differ", {"/a/É1.CR2", "/a/E1.JPG"}, {"É1.CR2", "E1.JPG"});
+        // The Kelvin sign lower-cases to an ASCII k.
+        row("non-ASCII lower-cases to ASCII", {"/a/\u212A1.CR2", "/a/k1.JPG"}, {"k1.JPG+\u212A1.CR2"});
         row("an edit is another stem", {"/a/U.CR2", "/a/U-edit.JPG", "/a/U.JPG"}, {"U-edit.JPG", "U.JPG+U.CR2"});
         // The shot takes the place of its JPEG: the order of the others is kept.
         row("order", {"/a/B.JPG", "/a/A.CR2", "/a/C.JPG", "/a/A.JPG"}, {"B.JPG", "C.JPG", "A.JPG+A.CR2"});
