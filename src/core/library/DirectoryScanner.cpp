@@ -114,7 +114,9 @@ public:
         return nameIsImage;
     }
 
-    DirectoryWalk walk;
+    // Few descriptors, as a walk runs on each thread: deeper folders are
+    // found again on the way back up.
+    DirectoryWalk walk{4};
 
 private:
     // By the bytes of the extension: the answer for each extension is asked
@@ -236,7 +238,9 @@ using SharedFolder = std::shared_ptr<const UniqueFd>;
 // parts are joined afterwards in the order a single walk would have met them.
 class TreeWalk {
 public:
-    TreeWalk() : m_readers(std::size_t(QThread::idealThreadCount())), m_jobs(int(m_readers.size())) {}
+    TreeWalk() : m_readers(std::size_t(std::min(QThread::idealThreadCount(), maxThreads))), m_jobs(int(m_readers.size()))
+    {
+    }
 
     ScanResult walk(const QString& directory)
     {
@@ -260,6 +264,8 @@ private:
     // Deep enough for any usual photo library; shallow enough that the
     // folders held open for the jobs below them stay few.
     static constexpr int splitDepth = 8;
+    // Listing gains little from more; each thread holds a few descriptors.
+    static constexpr int maxThreads = 16;
 
     // Opens the subfolder `name` of `parent` and walks it.
     void openFolder(SharedFolder parent, const QByteArray& name, const QString& path, FolderPart& part, int depth,
@@ -316,8 +322,8 @@ private:
                     shared = std::make_shared<const UniqueFd>(fd);
                 }
                 part.subs.push_back({part.items.size(), part.directories.size(), std::make_unique<FolderPart>()});
-                m_jobs.push([this, shared, name = QByteArray(entry.name), subfolder, target = part.subs.back().part.get(),
-                             depth](int thread) mutable {
+                m_jobs.push([this, shared, name = QByteArray(entry.name), subfolder,
+                             target = part.subs.back().part.get(), depth](int thread) mutable {
                     openFolder(std::move(shared), name, subfolder, *target, depth + 1, thread);
                 });
                 continue;

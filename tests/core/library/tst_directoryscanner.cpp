@@ -55,8 +55,8 @@ void plainWalk(const QByteArray& folder, QList<QByteArray>& items, QList<QByteAr
         if (S_ISDIR(info.st_mode)) {
             directories.append(path);
             plainWalk(path, items, directories);
-        } else if (ImageItem::isSupportedImage(FilePath::fromNative(entry->d_name)) && ::stat(path.constData(), &info) == 0
-                   && S_ISREG(info.st_mode)) {
+        } else if (ImageItem::isSupportedImage(FilePath::fromNative(entry->d_name))
+                   && ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
             items.append(path);
         }
     }
@@ -414,6 +414,29 @@ private slots:
         }
         TestSupport::removeTree(QFile::decodeName(top));
         QVERIFY(!QFileInfo::exists(QFile::decodeName(top)));
+    }
+
+    // The walk on several threads holds a few descriptors on each, however
+    // many folders wait to be walked.
+    void wideTreeIsWalkedWithFewDescriptors()
+    {
+        constexpr int branches = 300;
+        constexpr int depth = 12;
+        QTemporaryDir dir(TestSupport::scratchBase() + QStringLiteral("/lumetta-XXXXXX"));
+        const QByteArray top = QFile::encodeName(dir.path());
+        for (int branch = 0; branch < branches; ++branch)
+            QVERIFY(TestSupport::makeDeepTree(top + "/b" + QByteArray::number(branch), depth, "bottom.jpg"));
+        TestSupport::DescriptorLimit limit(branches * 2 / 3);
+        QVERIFY(limit.isLowered());
+        DirectoryScanner::ScanResult result;
+        try {
+            result = DirectoryScanner::scan(dir.path(), true);
+        } catch (const std::system_error& error) {
+            QFAIL(error.what());
+        }
+        limit.restore();
+        QCOMPARE(result.items.size(), branches);
+        QCOMPARE(result.directories.size(), 1 + branches * (depth + 1));
     }
 
     // Running out of descriptors is not an unreadable folder: the scan says so
