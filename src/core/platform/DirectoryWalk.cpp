@@ -52,10 +52,14 @@ void DirectoryWalk::closeAll()
 
 bool DirectoryWalk::start(const QByteArray& path)
 {
-    closeAll();
+    closeAll(); // first, so that the folders of an earlier walk free their descriptors
     const int fd = ::open(path.constData(), folderFlags);
-    if (fd < 0)
-        return false;
+    return fd >= 0 && start(fd);
+}
+
+bool DirectoryWalk::start(int fd)
+{
+    closeAll();
     Frame root;
     if (!open(root, fd))
         return false;

@@ -29,6 +29,9 @@ public:
 
     // Opens and lists the root folder; false with errno set when it cannot.
     bool start(const QByteArray& path);
+    // The same for a folder already open: takes `fd`, closed when the walk
+    // ends or cannot start.
+    bool start(int fd);
 
     // The next entry of the current folder, "." and ".." left out; false at its end.
     bool next(Entry& entry);

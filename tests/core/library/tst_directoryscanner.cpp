@@ -9,9 +9,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using TestSupport::writeFile;
@@ -34,6 +36,115 @@ QStringList relative(const QString& root, const QList<QString>& paths)
         list.append(QDir(root).relativeFilePath(path));
     return list;
 }
+
+// The walk as the scanner must see it, done the plain way: depth first, a
+// folder before its contents, each folder in listing order, hidden entries and
+// links to folders left out, unreadable folders listed but not walked.
+void plainWalk(const QByteArray& folder, QList<QByteArray>& items, QList<QByteArray>& directories)
+{
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray path = folder + '/' + entry->d_name;
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            directories.append(path);
+            plainWalk(path, items, directories);
+        } else if (ImageItem::isSupportedImage(FilePath::fromNative(entry->d_name))
+                   && ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+            items.append(path);
+        }
+    }
+    ::closedir(listing);
+}
+
+// A tree with something of everything a walk meets, made in a scrambled order
+// so that files and subfolders alternate in the listings: names that sort
+// apart by bytes and by collation, names that are not UTF-8, hidden files and
+// folders, links to files, to folders and back up the tree, folders no one
+// may read, wide levels and one branch deeper than the others.
+class MixedTree {
+public:
+    // `image` is a file outside the tree for links to point to.
+    MixedTree(const QByteArray& top, const QByteArray& image) : m_image(image) { grow(top, 0); }
+
+private:
+    static bool makeFile(const QByteArray& path)
+    {
+        const int fd = ::creat(path.constData(), 0644);
+        return fd >= 0 && ::close(fd) == 0;
+    }
+
+    quint32 random(quint32 below)
+    {
+        m_seed = m_seed * 1664525u + 1013904223u;
+        return (m_seed >> 8) % below;
+    }
+
+    void grow(const QByteArray& folder, int depth)
+    {
+        static const char* const stems[] = {"a", "B", "b", "Z", "\xc3\xa9t\xc3\xa9", "\xff\xfe", "10", "9",
+                                            "_x", "~", "IMG 1", "\xe4\xb8\xad", "caf\xe9"};
+        static const char* const extensions[] = {".jpg", ".JPG", ".cr2", ".txt", "", ".jpeg", ".NEF", ".png"};
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        QList<std::pair<char, QByteArray>> entries; // kind, name
+        const int files = 3 + int(random(8));
+        for (int i = 0; i < files; ++i)
+            entries.append({'f', QByteArray(stems[random(std::size(stems))]) + QByteArray::number(i)
+                                     + extensions[random(std::size(extensions))]});
+        const int folders = depth < 2 ? 4 + int(random(3)) : depth < 4 ? int(random(4)) : 0;
+        for (int i = 0; i < folders; ++i)
+            entries.append({'d', QByteArray(stems[random(std::size(stems))]) + "_d" + QByteArray::number(i)});
+        if (depth == 1)
+            entries.append({'d', "deep"}); // a chain below the others
+        if (folder.endsWith("deep") && depth < 14)
+            entries.append({'d', "deep"});
+        entries.append({'h', ".hidden.jpg"});
+        if (random(3) == 0)
+            entries.append({'H', ".hidden_d"});
+        if (random(3) == 0)
+            entries.append({'l', "link.jpg"});
+        if (random(4) == 0)
+            entries.append({'u', "locked_d"});
+        for (qsizetype i = entries.size() - 1; i > 0; --i)
+            std::swap(entries[i], entries[random(quint32(i + 1))]);
+        for (const auto& [kind, name] : entries) {
+            const QByteArray path = folder + '/' + name;
+            switch (kind) {
+            case 'f':
+            case 'h':
+                QVERIFY(makeFile(path));
+                break;
+            case 'd':
+                grow(path, depth + 1);
+                break;
+            case 'H':
+                QVERIFY(::mkdir(path.constData(), 0755) == 0);
+                QVERIFY(makeFile(path + "/in.jpg"));
+                break;
+            case 'l': // to an image, to the folder above, to this folder and to nothing
+                QVERIFY(::symlink(m_image.constData(), path.constData()) == 0);
+                QVERIFY(::symlink("..", (folder + "/loop_d").constData()) == 0);
+                QVERIFY(::symlink(".", (folder + "/self.jpg").constData()) == 0);
+                QVERIFY(::symlink("missing.jpg", (folder + "/dangling.jpg").constData()) == 0);
+                break;
+            case 'u':
+                QVERIFY(::mkdir(path.constData(), 0755) == 0);
+                QVERIFY(makeFile(path + "/in.jpg"));
+                QVERIFY(::chmod(path.constData(), 0) == 0);
+                break;
+            }
+        }
+    }
+
+    QByteArray m_image;
+    quint32 m_seed = 2024;
+};
 
 } // namespace
 
@@ -90,6 +201,46 @@ private slots:
         QVERIFY(folders.indexOf(QStringLiteral("2024")) < folders.indexOf(QStringLiteral("2024/summer")));
         folders.sort();
         QCOMPARE(folders, QStringList({"2024", "2024/summer", "holiday.jpg"}));
+    }
+
+    // The walk runs on several threads; its result is the one a plain walk
+    // gets, in the same order, whoever reads it.
+    void recursiveScanKeepsWalkOrder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QByteArray top = QFile::encodeName(dir.path()) + "/tree";
+        const QByteArray image = QFile::encodeName(dir.path()) + "/image.jpg";
+        QVERIFY(writeFile(QFile::decodeName(image)));
+        MixedTree{top, image};
+        if (QTest::currentTestFailed())
+            return;
+        const auto sameAsPlainWalk = [top] {
+            QList<QByteArray> items;
+            QList<QByteArray> directories{top};
+            plainWalk(top, items, directories);
+            if (items.size() < 500 || directories.size() < 100)
+                return false; // the tree is not what this test needs
+            for (int run = 0; run < 5; ++run) {
+                const auto result = DirectoryScanner::scan(QFile::decodeName(top), true);
+                QList<QByteArray> scannedItems;
+                for (const ImageItem& item : result.items)
+                    scannedItems.append(FilePath::toNative(item.url));
+                QList<QByteArray> scannedDirectories;
+                for (const QString& directory : result.directories)
+                    scannedDirectories.append(FilePath::toNative(directory));
+                if (scannedItems != items || scannedDirectories != directories)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(sameAsPlainWalk());
+        const std::optional<bool> unprivileged = TestSupport::asUnprivilegedUser(sameAsPlainWalk);
+        TestSupport::removeTree(QFile::decodeName(top));
+        if (!unprivileged)
+            QSKIP("cannot drop root privileges here to check the unreadable folders");
+        QVERIFY(*unprivileged);
     }
 
     // A folder large enough to be scanned in several runs: every image, once,
@@ -263,6 +414,29 @@ private slots:
         }
         TestSupport::removeTree(QFile::decodeName(top));
         QVERIFY(!QFileInfo::exists(QFile::decodeName(top)));
+    }
+
+    // The walk on several threads holds a few descriptors on each, however
+    // many folders wait to be walked.
+    void wideTreeIsWalkedWithFewDescriptors()
+    {
+        constexpr int branches = 300;
+        constexpr int depth = 12;
+        QTemporaryDir dir(TestSupport::scratchBase() + QStringLiteral("/lumetta-XXXXXX"));
+        const QByteArray top = QFile::encodeName(dir.path());
+        for (int branch = 0; branch < branches; ++branch)
+            QVERIFY(TestSupport::makeDeepTree(top + "/b" + QByteArray::number(branch), depth, "bottom.jpg"));
+        TestSupport::DescriptorLimit limit(branches * 2 / 3);
+        QVERIFY(limit.isLowered());
+        DirectoryScanner::ScanResult result;
+        try {
+            result = DirectoryScanner::scan(dir.path(), true);
+        } catch (const std::system_error& error) {
+            QFAIL(error.what());
+        }
+        limit.restore();
+        QCOMPARE(result.items.size(), branches);
+        QCOMPARE(result.directories.size(), 1 + branches * (depth + 1));
     }
 
     // Running out of descriptors is not an unreadable folder: the scan says so
