@@ -40,7 +40,7 @@ public:
     explicit LibrarySearch(const QString& query);
 
     bool isEmpty() const;
-    // Whether a change of rating, or of colour label, can change what matches.
+    // Whether a change of rating, of colour label or of culling marks can change what matches.
     bool dependsOnRatings() const { return !m_ratings.isEmpty(); }
     bool dependsOnLabels() const { return !m_labels.isEmpty(); }
     bool dependsOnCulling() const { return !m_cullingTerms.isEmpty(); }
