@@ -5,6 +5,8 @@ CommandActions::CommandActions(QObject* parent)
 {
     // Ctrl+= as well: on most keyboards "+" needs Shift.
     zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    rejectBlurry->setEnabled(false);
+    keepBestOfBursts->setEnabled(false);
 }
 
 QAction* CommandActions::make(const QString& title, const QKeySequence& shortcut, bool checkable)

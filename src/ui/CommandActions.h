@@ -42,6 +42,7 @@ public:
     QAction* const sortByName = make(QStringLiteral("按名称"), QKeySequence(Qt::CTRL | Qt::Key_1), true);
     QAction* const sortByDate = make(QStringLiteral("按日期"), QKeySequence(Qt::CTRL | Qt::Key_2), true);
     QAction* const sortByCaptureDate = make(QStringLiteral("按拍摄日期"), QKeySequence(Qt::CTRL | Qt::Key_3), true);
+    QAction* const sortByFocus = make(QStringLiteral("按清晰度"), QKeySequence(Qt::CTRL | Qt::Key_4), true);
     QAction* const recursiveScan = make(QStringLiteral("包含子文件夹"), {}, true);
     QAction* const onlyRated = make(QStringLiteral("仅显示已评分"), {}, true);
     QAction* const mergePairs = make(QStringLiteral("合并 RAW+JPEG"), {}, true);
@@ -64,6 +65,9 @@ public:
         marking(QStringLiteral("无标签")),           marking(QStringLiteral("红色"), Qt::Key_6),
         marking(QStringLiteral("黄色"), Qt::Key_7), marking(QStringLiteral("绿色"), Qt::Key_8),
         marking(QStringLiteral("蓝色"), Qt::Key_9), marking(QStringLiteral("紫色"))};
+    // Culling by the focus marks, each one undoable step; off until the folder's frames are measured.
+    QAction* const rejectBlurry = make(QStringLiteral("拒绝模糊的照片"));
+    QAction* const keepBestOfBursts = make(QStringLiteral("每组只保留最佳"));
     QAction* const deleteRejected = make(QStringLiteral("删除已拒绝的照片…"));
     QAction* const autoAdvance = make(QStringLiteral("评分后自动前进"), {}, true);
 
@@ -76,6 +80,10 @@ public:
     QAction* const unratedOnly = make(QStringLiteral("仅未评分"), {}, true);
     QAction* const rejectedOnly = make(QStringLiteral("仅已拒绝"), {}, true);
     QAction* const hideRejected = make(QStringLiteral("隐藏已拒绝"), {}, true);
+    // By the culling marks: blurry frames, the best frame of each burst, frames of bursts.
+    QAction* const blurryOnly = make(QStringLiteral("仅模糊"), {}, true);
+    QAction* const bestOnly = make(QStringLiteral("仅每组最佳"), {}, true);
+    QAction* const burstsOnly = make(QStringLiteral("仅连拍"), {}, true);
     // labelFilter[n]: images with the label of stored value n; [0] those without.
     const std::array<QAction*, 6> labelFilter = {
         make(QStringLiteral("无标签"), {}, true), make(QStringLiteral("红色"), {}, true),

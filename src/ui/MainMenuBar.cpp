@@ -35,7 +35,7 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
 
     QMenu* view = addMenu(QStringLiteral("显示"));
     QMenu* sort = view->addMenu(QStringLiteral("排序方式"));
-    sort->addActions({actions.sortByName, actions.sortByDate, actions.sortByCaptureDate});
+    sort->addActions({actions.sortByName, actions.sortByDate, actions.sortByCaptureDate, actions.sortByFocus});
     view->addAction(actions.recursiveScan);
     view->addAction(actions.mergePairs);
     view->addAction(actions.onlyRated);
@@ -43,6 +43,8 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
     filter->addActions({actions.minimumStars.begin(), actions.minimumStars.end()});
     filter->addSeparator();
     filter->addActions({actions.unratedOnly, actions.rejectedOnly, actions.hideRejected});
+    filter->addSeparator();
+    filter->addActions({actions.blurryOnly, actions.bestOnly, actions.burstsOnly});
     filter->addSeparator();
     filter->addActions({actions.labelFilter.begin() + 1, actions.labelFilter.end()});
     filter->addAction(actions.labelFilter[0]);
@@ -62,6 +64,8 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
     QMenu* label = photo->addMenu(QStringLiteral("标签"));
     label->addActions({actions.label.begin() + 1, actions.label.end()});
     label->addAction(actions.label[0]);
+    photo->addSeparator();
+    photo->addActions({actions.rejectBlurry, actions.keepBestOfBursts});
     photo->addSeparator();
     photo->addAction(actions.deleteRejected);
     photo->addSeparator();

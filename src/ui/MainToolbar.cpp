@@ -102,6 +102,7 @@ MainToolbar::MainToolbar(CommandActions& actions, QWidget* parent)
         case SortKey::name: actions.sortByName->trigger(); break;
         case SortKey::date: actions.sortByDate->trigger(); break;
         case SortKey::captureDate: actions.sortByCaptureDate->trigger(); break;
+        case SortKey::focus: actions.sortByFocus->trigger(); break;
         }
     };
     connect(m_filterPopup, &QComboBox::activated, this, [this](int index) {

@@ -46,6 +46,12 @@ QString Footer::ratingFilter(const RatingFilter& filter)
         parts.append(QStringLiteral("仅已拒绝"));
     if (filter.hidesRejected())
         parts.append(QStringLiteral("隐藏已拒绝"));
+    if (filter.blurryOnly())
+        parts.append(QStringLiteral("仅模糊"));
+    if (filter.bestOnly())
+        parts.append(QStringLiteral("仅每组最佳"));
+    if (filter.burstsOnly())
+        parts.append(QStringLiteral("仅连拍"));
     QStringList labels;
     for (int value = 1; value <= int(ColourLabel::purple); ++value) {
         if (filter.isLabelChecked(ColourLabel(value)))

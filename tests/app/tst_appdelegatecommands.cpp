@@ -264,14 +264,14 @@ private slots:
                 items.append(action->text() + (action->isChecked() ? QStringLiteral("✓") : QString()));
             return items;
         };
-        QCOMPARE(state(), QStringList({"按名称✓", "按日期", "按拍摄日期"}));
+        QCOMPARE(state(), QStringList({"按名称✓", "按日期", "按拍摄日期", "按清晰度"}));
         press(delegate, QKeySequence("Ctrl+1"));
-        QCOMPARE(state(), QStringList({"按名称（降序）✓", "按日期", "按拍摄日期"}));
+        QCOMPARE(state(), QStringList({"按名称（降序）✓", "按日期", "按拍摄日期", "按清晰度"}));
         press(delegate, QKeySequence("Ctrl+2"));
-        QCOMPARE(state(), QStringList({"按名称", "按日期✓", "按拍摄日期"}));
+        QCOMPARE(state(), QStringList({"按名称", "按日期✓", "按拍摄日期", "按清晰度"}));
         // The toolbar's segments are the same commands.
         delegate.commandActions()->sortByDate->trigger();
-        QCOMPARE(state(), QStringList({"按名称", "按日期（降序）✓", "按拍摄日期"}));
+        QCOMPARE(state(), QStringList({"按名称", "按日期（降序）✓", "按拍摄日期", "按清晰度"}));
 
         const QStringList checks = {"包含子文件夹", "仅显示已评分", "显示侧边栏"};
         for (const QString& title : checks) {

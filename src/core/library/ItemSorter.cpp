@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -46,7 +47,7 @@ private:
 
 } // namespace
 
-void sort(QList<ImageItem>& items, SortKey key, bool ascending)
+void sort(QList<ImageItem>& items, SortKey key, bool ascending, const FocusLookup& focus)
 {
     const qsizetype count = items.size();
     if (count < 2)
@@ -54,26 +55,48 @@ void sort(QList<ImageItem>& items, SortKey key, bool ascending)
 
     NameKeys names(items);
     std::vector<Timestamp> dates;
-    if (key == SortKey::name) {
+    std::vector<std::optional<float>> scores;
+    switch (key) {
+    case SortKey::name:
         names.makeAll();
-    } else {
+        break;
+    case SortKey::date:
+    case SortKey::captureDate:
         dates.reserve(count);
         for (const ImageItem& item : items)
             dates.push_back(key == SortKey::date ? item.modificationDate : item.effectiveDate());
+        break;
+    case SortKey::focus:
+        scores.reserve(count);
+        for (const ImageItem& item : items) {
+            std::optional<float> score = focus ? focus(item.url) : std::nullopt;
+            if (score && std::isnan(*score)) // no order holds for it
+                score.reset();
+            scores.push_back(score);
+        }
+        break;
     }
 
     auto threeWay = [&](qsizetype a, qsizetype b) {
         if (!dates.empty() && dates[a] != dates[b])
             return dates[a] < dates[b] ? -1 : 1;
+        if (!scores.empty() && scores[a] && scores[b] && *scores[a] != *scores[b])
+            return *scores[a] < *scores[b] ? -1 : 1;
         return names[a].compare(names[b]);
+    };
+    // Unmeasured items trail in both directions: −1 when only a has a score, 1 when only b has.
+    auto scoredFirst = [&](qsizetype a, qsizetype b) {
+        return scores.empty() ? 0 : int(scores[b].has_value()) - int(scores[a].has_value());
     };
 
     std::vector<qsizetype> order(count);
     std::iota(order.begin(), order.end(), 0);
-    if (ascending)
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return threeWay(a, b) < 0; });
-    else
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return threeWay(a, b) > 0; });
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (const int placement = scoredFirst(a, b))
+            return placement < 0;
+        const int c = threeWay(a, b);
+        return ascending ? c < 0 : c > 0;
+    });
 
     QList<ImageItem> sorted;
     sorted.reserve(count);

@@ -1,5 +1,6 @@
 #include "LibrarySearch.h"
 
+#include "BurstMembership.h"
 #include "RatingScale.h"
 
 #include <array>
@@ -11,6 +12,9 @@ namespace {
 const QLatin1String ratingPrefix("rating:");
 const QLatin1String labelPrefix("label:");
 const QLatin1String rejectedWord("rejected");
+const QLatin1String blurryWord("blurry");
+const QLatin1String bestWord("best");
+const QLatin1String burstWord("burst");
 
 // A decimal int with an optional sign and nothing else.
 std::optional<int> decimal(QStringView text)
@@ -88,6 +92,12 @@ LibrarySearch::LibrarySearch(const QString& query)
                 m_matchesNothing = true;
         } else if (token == rejectedWord) {
             m_ratings.append({Comparison::equal, RatingScale::rejected});
+        } else if (token == blurryWord) {
+            m_cullingTerms.append(CullingTerm::blurry);
+        } else if (token == bestWord) {
+            m_cullingTerms.append(CullingTerm::best);
+        } else if (token == burstWord) {
+            m_cullingTerms.append(CullingTerm::burst);
         } else if (token.startsWith(labelPrefix)) {
             const std::optional<ColourLabel> label = wantedLabel(token.mid(labelPrefix.size()));
             if (label)
@@ -100,9 +110,20 @@ LibrarySearch::LibrarySearch(const QString& query)
     }
 }
 
+bool LibrarySearch::holds(CullingTerm term, const CullingMarks& marks)
+{
+    switch (term) {
+    case CullingTerm::blurry: return marks.blurry;
+    case CullingTerm::best: return marks.best;
+    case CullingTerm::burst: return belongsToBurst(marks);
+    }
+    return false;
+}
+
 bool LibrarySearch::isEmpty() const
 {
-    return m_textTokens.isEmpty() && m_ratings.isEmpty() && m_labels.isEmpty() && !m_matchesNothing;
+    return m_textTokens.isEmpty() && m_ratings.isEmpty() && m_labels.isEmpty() && m_cullingTerms.isEmpty()
+        && !m_matchesNothing;
 }
 
 bool LibrarySearch::matches(const ImageItem& item, const MarkLookup& marks) const
@@ -127,6 +148,13 @@ bool LibrarySearch::matches(const ImageItem& item, const MarkLookup& marks) cons
         const ColourLabel label = marks.label(item.url);
         for (ColourLabel wanted : m_labels) {
             if (wanted != label)
+                return false;
+        }
+    }
+    if (!m_cullingTerms.isEmpty()) {
+        const CullingMarks culling = marks.culling(item.url);
+        for (CullingTerm term : m_cullingTerms) {
+            if (!holds(term, culling))
                 return false;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CullingMarks.h"
 #include "ImageItem.h"
 #include "ratings/ColourLabel.h"
 
@@ -17,29 +18,35 @@
 // - "rejected" is "rating:-1".
 // - "label:NAME" asks for that colour label, NAME as ColourLabels::fromName
 //   reads it; "label:none" (any case) and "label:无" find unlabelled images.
+// - "blurry", "best" and "burst" ask for the culling marks: a frame marked
+//   blurry, the best frame of its burst, a cell that belongs to a burst.
 // - any other token is a case-insensitive substring of the item's name and path
-//   ("Rejected" is therefore a text token).
+//   ("Rejected" and "Best" are therefore text tokens).
 // A rating or label token in any other form (a missing or non-decimal number, a
 // number beyond int, an unknown operator or label) matches no image.
 class LibrarySearch {
 public:
     using RatingLookup = std::function<int(const QString& url)>;
     using LabelLookup = std::function<ColourLabel(const QString& url)>;
-    // Each is called only for items that reach a token which needs it.
+    using CullingLookup = std::function<CullingMarks(const QString& url)>;
+    // Each is called only for items that reach a token which needs it. Where
+    // the caller knows no culling marks, every item has none.
     struct MarkLookup {
         RatingLookup rating;
         LabelLookup label;
+        CullingLookup culling = [](const QString&) { return CullingMarks(); };
     };
 
     explicit LibrarySearch(const QString& query);
 
     bool isEmpty() const;
-    // Whether a change of rating, or of colour label, can change what matches.
+    // Whether a change of rating, of colour label or of culling marks can change what matches.
     bool dependsOnRatings() const { return !m_ratings.isEmpty(); }
     bool dependsOnLabels() const { return !m_labels.isEmpty(); }
+    bool dependsOnCulling() const { return !m_cullingTerms.isEmpty(); }
 
     bool matches(const ImageItem& item, const MarkLookup& marks) const;
-    // Labels count as none.
+    // Labels and culling marks count as none.
     bool matches(const ImageItem& item, const RatingLookup& rating) const;
 
     static bool matches(const ImageItem& item, const QString& query, const RatingLookup& rating);
@@ -55,5 +62,8 @@ private:
     QList<QString> m_textTokens; // lower-cased
     QList<RatingTerm> m_ratings;
     QList<ColourLabel> m_labels;
+    enum class CullingTerm { blurry, best, burst };
+    QList<CullingTerm> m_cullingTerms;
+    static bool holds(CullingTerm term, const CullingMarks& marks);
     bool m_matchesNothing = false; // an invalid rating or label token
 };

@@ -1,5 +1,6 @@
 #include "RatingFilter.h"
 
+#include "BurstMembership.h"
 #include "RatingScale.h"
 
 #include <QStringList>
@@ -12,6 +13,9 @@ const QLatin1String starsPrefix("stars>=");
 const QLatin1String unratedWord("unrated");
 const QLatin1String rejectedWord("rejected");
 const QLatin1String hideRejectedWord("hide-rejected");
+const QLatin1String blurryWord("blurry");
+const QLatin1String bestWord("best");
+const QLatin1String burstWord("burst");
 
 unsigned bit(ColourLabel label)
 {
@@ -61,6 +65,12 @@ bool applyWord(RatingFilter& filter, const QString& word)
         filter.setRejectedOnly(true);
     else if (word == hideRejectedWord)
         filter.setHideRejected(true);
+    else if (word == blurryWord)
+        filter.setBlurryOnly(true);
+    else if (word == bestWord)
+        filter.setBestOnly(true);
+    else if (word == burstWord)
+        filter.setBurstsOnly(true);
     else if (const int stars = starsIn(word))
         filter.setMinimumStars(stars);
     else if (const std::optional<ColourLabel> label = labelIn(word))
@@ -105,6 +115,20 @@ void RatingFilter::setHideRejected(bool on)
         m_rejectedOnly = false;
 }
 
+void RatingFilter::setBlurryOnly(bool on)
+{
+    m_blurryOnly = on;
+    if (on)
+        m_bestOnly = false;
+}
+
+void RatingFilter::setBestOnly(bool on)
+{
+    m_bestOnly = on;
+    if (on)
+        m_blurryOnly = false;
+}
+
 bool RatingFilter::isLabelChecked(ColourLabel label) const
 {
     return m_labels & bit(label);
@@ -131,6 +155,15 @@ bool RatingFilter::matches(int rating, ColourLabel label) const
     return m_labels == 0 || isLabelChecked(label);
 }
 
+bool RatingFilter::matches(const CullingMarks& culling) const
+{
+    if (m_blurryOnly && !culling.blurry)
+        return false;
+    if (m_bestOnly && !culling.best)
+        return false;
+    return !m_burstsOnly || belongsToBurst(culling);
+}
+
 bool RatingFilter::dependsOnRatings() const
 {
     return m_minimumStars > 0 || m_unratedOnly || m_rejectedOnly || m_hideRejected;
@@ -147,6 +180,12 @@ QString RatingFilter::encoded() const
         words.append(rejectedWord);
     if (m_hideRejected)
         words.append(hideRejectedWord);
+    if (m_blurryOnly)
+        words.append(blurryWord);
+    if (m_bestOnly)
+        words.append(bestWord);
+    if (m_burstsOnly)
+        words.append(burstWord);
     for (ColourLabel label : allLabels()) {
         if (isLabelChecked(label))
             words.append(labelWord(label));

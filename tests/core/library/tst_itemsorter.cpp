@@ -80,13 +80,75 @@ private slots:
         QCOMPARE(urls(items), expected);
     }
 
+    // Focus scores by file name; a name missing from the map was not measured.
+    void focus_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QVariantMap>("scores");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList names = {"c.jpg", "none_b.jpg", "a.jpg", "sharp.jpg", "b.jpg", "none_a.jpg", "soft.jpg"};
+        const QVariantMap scores = {{"a.jpg", 0.5}, {"b.jpg", 0.5}, {"c.jpg", 0.5}, {"sharp.jpg", 0.9},
+                                    {"soft.jpg", 0.1}};
+        QTest::newRow("ascending: softest first, ties by name, unmeasured last")
+            << names << scores << true
+            << QStringList{"soft.jpg", "a.jpg", "b.jpg", "c.jpg", "sharp.jpg", "none_a.jpg", "none_b.jpg"};
+        QTest::newRow("descending: sharpest first, ties reversed, unmeasured still last")
+            << names << scores << false
+            << QStringList{"sharp.jpg", "c.jpg", "b.jpg", "a.jpg", "soft.jpg", "none_b.jpg", "none_a.jpg"};
+        QTest::newRow("nothing measured: by name")
+            << QStringList{"b.jpg", "IMG_10.jpg", "IMG_2.jpg"} << QVariantMap() << true
+            << QStringList{"b.jpg", "IMG_2.jpg", "IMG_10.jpg"};
+        QTest::newRow("a score of zero is a score")
+            << QStringList{"none.jpg", "zero.jpg", "low.jpg"} << QVariantMap{{"zero.jpg", 0.0}, {"low.jpg", 0.2}}
+            << false << QStringList{"low.jpg", "zero.jpg", "none.jpg"};
+        QTest::newRow("a score that is not a number counts as unmeasured")
+            << QStringList{"nan.jpg", "x.jpg", "a.jpg", "y.jpg"}
+            << QVariantMap{{"nan.jpg", qQNaN()}, {"x.jpg", 0.3}, {"y.jpg", 0.7}} << true
+            << QStringList{"x.jpg", "y.jpg", "a.jpg", "nan.jpg"};
+    }
+
+    void focus()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QVariantMap, scores);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, expected);
+        QList<ImageItem> items;
+        for (const QString& name : names)
+            items.append(item(QStringLiteral("/f/") + name, 1));
+        int lookups = 0;
+        ItemSorter::sort(items, SortKey::focus, ascending, [&](const QString& url) -> std::optional<float> {
+            ++lookups;
+            const QVariant score = scores.value(QFileInfo(url).fileName());
+            return score.isValid() ? std::optional<float>(score.toFloat()) : std::nullopt;
+        });
+        QStringList sorted;
+        for (const ImageItem& i : items)
+            sorted.append(i.name);
+        QCOMPARE(sorted, expected);
+        QCOMPARE(lookups, names.size()); // once per item, not per comparison
+    }
+
+    // Without a lookup a focus sort has no scores: the name order, in either direction.
+    void focusWithoutLookup()
+    {
+        QList<ImageItem> items = {item("/f/b.jpg", 1), item("/f/c.jpg", 3), item("/f/a.jpg", 2)};
+        ItemSorter::sort(items, SortKey::focus, false);
+        QCOMPARE(urls(items), QStringList({"/f/c.jpg", "/f/b.jpg", "/f/a.jpg"}));
+    }
+
     void sortKeyFromStoredValue()
     {
+        QCOMPARE(SortKeys::fromStoredValue(3), SortKey::focus);
         QCOMPARE(SortKeys::fromStoredValue(2), SortKey::captureDate);
         QCOMPARE(SortKeys::fromStoredValue(1), SortKey::date);
         QCOMPARE(SortKeys::fromStoredValue(7), SortKey::name);
+        QCOMPARE(SortKeys::fromStoredValue(4), SortKey::name);
         QCOMPARE(SortKeys::fromStoredValue(-1), SortKey::name);
-        QVERIFY(!SortKeys::fromRawValue(3));
+        QCOMPARE(SortKeys::fromRawValue(3), std::optional<SortKey>(SortKey::focus));
+        QVERIFY(!SortKeys::fromRawValue(4));
     }
 
     void filter()

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(CullingMarks)
+
 class LibrarySearchTest : public QObject {
     Q_OBJECT
 
@@ -170,6 +172,7 @@ private slots:
         QTest::newRow("rejected") << "rejected" << true << false << false;
         QTest::newRow("label") << "label:red" << false << true << false;
         QTest::newRow("both") << "label:red rating:<2" << true << true << false;
+        QTest::newRow("culling word") << "burst" << false << false << false;
         // Nothing matches whatever the marks are.
         QTest::newRow("invalid rating") << "rating:x" << false << false << false;
         QTest::newRow("invalid label") << "label:x" << false << false << false;
@@ -185,14 +188,87 @@ private slots:
         QCOMPARE(search.dependsOnRatings(), ratings);
         QCOMPARE(search.dependsOnLabels(), labels);
         QCOMPARE(search.isEmpty(), empty);
+        QCOMPARE(search.dependsOnCulling(), query == QLatin1String("burst"));
+    }
+
+    // The culling words against the marks of one cell.
+    void culling_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<CullingMarks>("culling");
+        QTest::addColumn<int>("rating");
+        QTest::addColumn<bool>("matches");
+
+        const QString path = QStringLiteral("/p/a.jpg");
+        const CullingMarks alone;
+        const CullingMarks blurryAlone{.blurry = true};
+        const CullingMarks closedStack{.best = true, .stackCount = 7};
+        const CullingMarks bestFrame{.best = true, .inOpenStack = true};
+        const CullingMarks blurryFrame{.blurry = true, .inOpenStack = true};
+        const auto row = [&](const char* name, const char* query, const CullingMarks& culling, bool matches) {
+            QTest::newRow(name) << QString::fromUtf8(query) << path << culling << 0 << matches;
+        };
+
+        row("blurry on a blurry frame", "blurry", blurryFrame, true);
+        row("blurry on a lone blurry frame", "blurry", blurryAlone, true);
+        row("blurry on a sharp frame", "blurry", bestFrame, false);
+        row("best on the best frame", "best", bestFrame, true);
+        row("best on a closed stack showing its best", "best", closedStack, true);
+        row("best on another frame", "best", blurryFrame, false);
+        row("best on a lone frame", "best", alone, false);
+        row("burst on a closed stack", "burst", closedStack, true);
+        row("burst on a frame of an open stack", "burst", blurryFrame, true);
+        row("burst on a lone frame", "burst", blurryAlone, false);
+        row("blurry frames of bursts", "burst blurry", blurryFrame, true);
+        row("blurry frames of bursts, lone", "burst blurry", blurryAlone, false);
+        row("blurry and best never both", "blurry best", bestFrame, false);
+        row("with text", "a.jpg best", bestFrame, true);
+        row("with text not found", "b.jpg best", bestFrame, false);
+        QTest::newRow("with a rating") << "best rating:3" << path << bestFrame << 3 << true;
+        QTest::newRow("with another rating") << "best rating:3" << path << bestFrame << 2 << false;
+        // The words are taken in the case typed; otherwise, and inside names, text.
+        QTest::newRow("Best is text") << "Best" << "/p/best_01.jpg" << alone << 0 << true;
+        QTest::newRow("Best never the best") << "Best" << path << bestFrame << 0 << false;
+        QTest::newRow("BLURRY is text") << "BLURRY" << path << blurryAlone << 0 << false;
+        QTest::newRow("burst: is text") << "burst:" << path << closedStack << 0 << false;
+        QTest::newRow("bursts is text") << "bursts" << "/p/bursts/a.jpg" << alone << 0 << true;
+        QTest::newRow("no Chinese word") << "模糊" << path << blurryAlone << 0 << false;
+    }
+
+    void culling()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, path);
+        QFETCH(CullingMarks, culling);
+        QFETCH(int, rating);
+        QFETCH(bool, matches);
+        const ImageItem item = ImageItem::fromFile(path, Timestamps::fromUnix(0, 0));
+        const LibrarySearch::MarkLookup marks{[&](const QString&) { return rating; },
+                                              [](const QString&) { return ColourLabel::none; },
+                                              [&](const QString&) { return culling; }};
+        QCOMPARE(LibrarySearch(query).matches(item, marks), matches);
+    }
+
+    // Callers that know no culling marks: the words find nothing, and nothing fails.
+    void noCullingLookup()
+    {
+        const ImageItem item = ImageItem::fromFile(QStringLiteral("/p/best.jpg"), Timestamps::fromUnix(0, 0));
+        const auto rating = [](const QString&) { return 0; };
+        for (const char* query : {"blurry", "best", "burst"})
+            QVERIFY2(!LibrarySearch::matches(item, QString::fromLatin1(query), rating), query);
+        QVERIFY(LibrarySearch::matches(item, QStringLiteral("best.jpg"), rating));
     }
 
     void marksLookedUpOnlyForTheirTokens()
     {
         int ratingLookups = 0;
         int labelLookups = 0;
-        const LibrarySearch::MarkLookup marks{[&](const QString&) { return ++ratingLookups, 3; },
-                                              [&](const QString&) { return ++labelLookups, ColourLabel::red; }};
+        int cullingLookups = 0;
+        const LibrarySearch::MarkLookup marks{
+            [&](const QString&) { return ++ratingLookups, 3; },
+            [&](const QString&) { return ++labelLookups, ColourLabel::red; },
+            [&](const QString&) { return ++cullingLookups, CullingMarks{.best = true, .stackCount = 3}; }};
         const ImageItem item = ImageItem::fromFile(QStringLiteral("/p/a.jpg"), Timestamps::fromUnix(0, 0));
         QVERIFY(LibrarySearch(QStringLiteral("a.jpg")).matches(item, marks));
         QVERIFY(LibrarySearch(QStringLiteral("rating:>2")).matches(item, marks));
@@ -202,6 +278,13 @@ private slots:
         QCOMPARE(ratingLookups, 1);
         QCOMPARE(labelLookups, 1);
         QVERIFY(!LibrarySearch(QStringLiteral("label:red rating:x")).matches(item, marks));
+        QCOMPARE(labelLookups, 1);
+        QCOMPARE(cullingLookups, 0);
+        QVERIFY(LibrarySearch(QStringLiteral("best burst")).matches(item, marks));
+        QCOMPARE(cullingLookups, 1);
+        QVERIFY(!LibrarySearch(QStringLiteral("b.jpg best")).matches(item, marks));
+        QCOMPARE(cullingLookups, 1);
+        QCOMPARE(ratingLookups, 1);
         QCOMPARE(labelLookups, 1);
     }
 

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(RatingFilter)
+Q_DECLARE_METATYPE(CullingMarks)
 
 namespace {
 
@@ -41,6 +42,14 @@ RatingFilter rejectedOnly()
 RatingFilter hidingRejects(RatingFilter filter)
 {
     filter.setHideRejected(true);
+    return filter;
+}
+
+RatingFilter withCulling(RatingFilter filter, bool blurry, bool best, bool bursts)
+{
+    filter.setBlurryOnly(blurry);
+    filter.setBestOnly(best);
+    filter.setBurstsOnly(bursts);
     return filter;
 }
 
@@ -128,7 +137,8 @@ private slots:
             "STARS>=3", "unrated rejected", "stars>=3 unrated", "rejected hide-rejected",
             "hide-rejected stars>=3", "label:blue label:red", "label:red label:red", "label:Red", "label:红",
             "label:orange", "label:", "stars>=3  label:red", " stars>=3", "stars>=3 ", "stars>=3\tlabel:red",
-            "stars>=3 bogus", "rated", "只显示已评分", "\x01\x02", "true", "1"};
+            "stars>=3 bogus", "rated", "只显示已评分", "\x01\x02", "true", "1", "blurry best", "best blurry",
+            "burst blurry", "label:red burst", "blurry blurry", "Blurry", "bursts", "模糊"};
         for (const char* text : texts)
             QTest::newRow(text) << QString::fromUtf8(text);
         QTest::newRow("long") << QStringLiteral("label:red ").repeated(10000);
@@ -140,6 +150,50 @@ private slots:
         const RatingFilter filter = RatingFilter::decoded(text);
         QCOMPARE(filter, RatingFilter());
         QVERIFY(!filter.isActive());
+    }
+
+    // The culling choices against the marks a cell can carry, and their settings text.
+    void culling_data()
+    {
+        QTest::addColumn<RatingFilter>("filter");
+        QTest::addColumn<QList<CullingMarks>>("passing");
+        QTest::addColumn<QString>("encoded");
+
+        const CullingMarks blurryAlone{.blurry = true};
+        const CullingMarks blurryFrame{.blurry = true, .inOpenStack = true};
+        const CullingMarks bestFrame{.best = true, .inOpenStack = true};
+        const CullingMarks closedStack{.best = true, .stackCount = 4};
+        const CullingMarks otherFrame{.inOpenStack = true};
+        QTest::newRow("only blurry") << withCulling({}, true, false, false)
+                                     << QList<CullingMarks>{blurryAlone, blurryFrame} << "blurry";
+        QTest::newRow("only the best") << withCulling({}, false, true, false)
+                                       << QList<CullingMarks>{bestFrame, closedStack} << "best";
+        QTest::newRow("only bursts") << withCulling({}, false, false, true)
+                                     << QList<CullingMarks>{blurryFrame, bestFrame, closedStack, otherFrame}
+                                     << "burst";
+        QTest::newRow("blurry frames of bursts")
+            << withCulling({}, true, false, true) << QList<CullingMarks>{blurryFrame} << "blurry burst";
+        QTest::newRow("beside the rating and label choices")
+            << withCulling(withLabels(hidingRejects(atLeast(2)), {ColourLabel::red}), false, true, true)
+            << QList<CullingMarks>{bestFrame, closedStack} << "stars>=2 hide-rejected best burst label:red";
+    }
+
+    void culling()
+    {
+        QFETCH(RatingFilter, filter);
+        QFETCH(QList<CullingMarks>, passing);
+        QFETCH(QString, encoded);
+        const QList<CullingMarks> all = {CullingMarks(), CullingMarks{.blurry = true},
+                                         CullingMarks{.blurry = true, .inOpenStack = true},
+                                         CullingMarks{.best = true, .inOpenStack = true},
+                                         CullingMarks{.best = true, .stackCount = 4},
+                                         CullingMarks{.inOpenStack = true}};
+        for (qsizetype i = 0; i < all.size(); ++i)
+            QVERIFY2(filter.matches(all[i]) == passing.contains(all[i]), qPrintable(QString::number(i)));
+        QVERIFY(filter.dependsOnCulling());
+        QVERIFY(filter.isActive());
+        QCOMPARE(filter.encoded(), encoded);
+        QCOMPARE(RatingFilter::decoded(encoded), filter);
     }
 
     // Choosing one exclusive rating item clears the others; unchecking one
@@ -188,6 +242,23 @@ private slots:
         filter.setHideRejected(false);
         QVERIFY(!filter.isActive());
         QCOMPARE(filter, RatingFilter());
+
+        // Blurry and best exclude each other; bursts and the rating items stay.
+        filter.setMinimumStars(3);
+        filter.setBurstsOnly(true);
+        filter.setBlurryOnly(true);
+        filter.setBestOnly(true);
+        QVERIFY(!filter.blurryOnly());
+        QVERIFY(filter.bestOnly() && filter.burstsOnly());
+        filter.setBlurryOnly(true);
+        QVERIFY(filter.blurryOnly() && !filter.bestOnly() && filter.burstsOnly());
+        QCOMPARE(filter.minimumStars(), 3);
+        filter.setBestOnly(false);
+        QVERIFY(filter.blurryOnly());
+        filter.setBlurryOnly(false);
+        filter.setBurstsOnly(false);
+        QVERIFY(!filter.dependsOnCulling());
+        QCOMPARE(filter, atLeast(3));
     }
 };
 

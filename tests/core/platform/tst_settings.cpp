@@ -68,7 +68,8 @@ private slots:
         };
         row("empty file", "");
         row("sort key", "sortKey=2\n", {{"sortKey", 2}});
-        row("sort key beyond the last", "sortKey=3\n");
+        row("sort key focus", "sortKey=3\n", {{"sortKey", 3}});
+        row("sort key beyond the last", "sortKey=4\n");
         row("sort key negative", "sortKey=-1\n");
         row("sort key not a number", "sortKey=date\n");
         row("sort key a fraction", "sortKey=1.5\n");
@@ -174,6 +175,31 @@ private slots:
         TestSupport::rereadSettingsFile();
         QCOMPARE(Settings().sortKey(), SortKey::name);
         QVERIFY(!Settings().lastDirectory());
+    }
+
+    // The focus sort and the culling filter choices come back from the file;
+    // a filter text written before them still reads.
+    void sortKeyAndFilterChoicesRoundTrip()
+    {
+        QVERIFY(storeFile("ratingFilter=stars>=3 label:green\n"));
+        RatingFilter older;
+        older.setMinimumStars(3);
+        older.setLabelChecked(ColourLabel::green, true);
+        QCOMPARE(Settings().ratingFilter(), older);
+
+        RatingFilter filter = older;
+        filter.setBestOnly(true);
+        filter.setBurstsOnly(true);
+        {
+            Settings settings;
+            settings.setSortKey(SortKey::focus);
+            settings.setRatingFilter(filter);
+        }
+        QVERIFY(fileText().contains("ratingFilter=\"stars>=3 best burst label:green\"\n"));
+        QVERIFY(fileText().contains("sortKey=3\n"));
+        TestSupport::rereadSettingsFile();
+        QCOMPARE(Settings().sortKey(), SortKey::focus);
+        QCOMPARE(Settings().ratingFilter(), filter);
     }
 
     // A name that is not UTF-8 comes back with its bytes from the file itself,
