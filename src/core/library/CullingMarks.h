@@ -10,5 +10,8 @@ struct CullingMarks {
     int stackCount = 0;       // frames of the closed stack the cell stands for; 0 when it stands for one
     bool inOpenStack = false; // a frame of a burst opened in place
 
+    // The cell stands for a closed stack, or is a frame of one opened in place.
+    bool inBurst() const { return stackCount > 0 || inOpenStack; }
+
     bool operator==(const CullingMarks&) const = default;
 };

@@ -1,6 +1,5 @@
 #include "LibrarySearch.h"
 
-#include "BurstMembership.h"
 #include "RatingScale.h"
 
 #include <array>
@@ -115,7 +114,7 @@ bool LibrarySearch::holds(CullingTerm term, const CullingMarks& marks)
     switch (term) {
     case CullingTerm::blurry: return marks.blurry;
     case CullingTerm::best: return marks.best;
-    case CullingTerm::burst: return belongsToBurst(marks);
+    case CullingTerm::burst: return marks.inBurst();
     }
     return false;
 }

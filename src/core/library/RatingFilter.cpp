@@ -1,6 +1,5 @@
 #include "RatingFilter.h"
 
-#include "BurstMembership.h"
 #include "RatingScale.h"
 
 #include <QStringList>
@@ -161,7 +160,7 @@ bool RatingFilter::matches(const CullingMarks& culling) const
         return false;
     if (m_bestOnly && !culling.best)
         return false;
-    return !m_burstsOnly || belongsToBurst(culling);
+    return !m_burstsOnly || culling.inBurst();
 }
 
 bool RatingFilter::dependsOnRatings() const
