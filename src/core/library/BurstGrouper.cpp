@@ -3,6 +3,8 @@
 #include "FileNameCollation.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace BurstGrouper {
 namespace {
@@ -36,18 +38,18 @@ bool withinGap(Timestamp earlier, Timestamp later, std::chrono::nanoseconds gap)
 
 QList<Burst> group(const QList<Frame>& frames, const Alike& alike, std::chrono::nanoseconds gap)
 {
-    QList<qsizetype> order;
+    // The time beside the index: the sort then reads keys in one array.
+    std::vector<std::pair<Timestamp, qsizetype>> order;
+    order.reserve(size_t(frames.size()));
     for (qsizetype i = 0; i < frames.size(); ++i) {
         if (frames[i].captureTime && frames[i].measures)
-            order.append(i);
+            order.emplace_back(*frames[i].captureTime, i);
     }
-    std::sort(order.begin(), order.end(), [&frames](qsizetype a, qsizetype b) {
-        const Frame& x = frames[a];
-        const Frame& y = frames[b];
-        if (*x.captureTime != *y.captureTime)
-            return *x.captureTime < *y.captureTime;
-        const int byName = FileNameCollation::compare(x.name, y.name);
-        return byName != 0 ? byName < 0 : a < b;
+    std::sort(order.begin(), order.end(), [&frames](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        const int byName = FileNameCollation::compare(frames[a.second].name, frames[b.second].name);
+        return byName != 0 ? byName < 0 : a.second < b.second;
     });
 
     QList<Burst> bursts;
@@ -57,7 +59,8 @@ QList<Burst> group(const QList<Frame>& frames, const Alike& alike, std::chrono::
             bursts.append({run, bestOf(frames, run)});
         run.clear();
     };
-    for (const qsizetype index : order) {
+    for (const auto& entry : order) {
+        const qsizetype index = entry.second;
         if (!run.isEmpty()) {
             const Frame& previous = frames[run.last()];
             const Frame& frame = frames[index];
