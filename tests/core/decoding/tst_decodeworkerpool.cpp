@@ -5,10 +5,11 @@
 #include "TestSupport.h"
 #include "core/imageio/ImageFixtures.h"
 #include "imageio/CaptureDate.h"
-#include "library/BurstGrouper.h"
+#include "imageio/ExifReader.h"
 #include "imageio/ImageSource.h"
 #include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
+#include "library/BurstGrouper.h"
 #include "platform/FilePath.h"
 #include "thumbnails/ThumbnailProvider.h"
 
@@ -175,6 +176,46 @@ private slots:
             bursts.append(names.join(QLatin1Char(',')));
         }
         QCOMPARE(bursts, QStringList({"s1.jpg,s3.jpg,s2.jpg", "r0.jpg,r1.jpg"}));
+    }
+
+    // The corpus's camera files read in the decoder processes: the second their
+    // expected metadata names, the fraction those that store one carry (as
+    // exiv2 itself reads it), and a body that starts with make and model.
+    void corpusCaptureTimes()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        QList<QMap<QString, QString>> rows = ImageFixtures::expectedCorpusRows();
+        rows.removeIf([](const QMap<QString, QString>& row) { return row.value("DateTimeOriginal").isEmpty(); });
+        QVERIFY(!rows.isEmpty());
+        ExifReader::initialize(); // exiv2 as the app sets it up, BMFF formats included
+        QStringList paths;
+        for (const QMap<QString, QString>& row : rows)
+            paths.append(TestSupport::corpusFile(row.value("file")));
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 2);
+        const QList<CaptureDate::Reading> readings = decoders.captureDates(paths);
+        QCOMPARE(readings.size(), paths.size());
+        int withFraction = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString& name = rows[i].value("file");
+            std::string digits;
+            try {
+                const auto image = Exiv2::ImageFactory::open(FilePath::toNative(paths[i]).toStdString());
+                image->readMetadata();
+                const auto found = image->exifData().findKey(Exiv2::ExifKey("Exif.Photo.SubSecTimeOriginal"));
+                if (found != image->exifData().end())
+                    digits = found->toString();
+            } catch (const std::exception&) {
+                continue; // the stubs whose tags exiv2 cannot read
+            }
+            QVERIFY2(readings[i].date, qPrintable(name));
+            const Timestamp second = Timestamps::fromDateTime(QDateTime::fromString(rows[i].value("DateTimeOriginal"), "yyyy:MM:dd HH:mm:ss"));
+            const qint64 expected = QString::fromStdString(digits).trimmed().left(9).leftJustified(9, '0').toLongLong();
+            withFraction += expected > 0;
+            QVERIFY2((*readings[i].date - second).count() == expected, qPrintable(name));
+            const QString makeAndModel = QStringList{rows[i].value("Make"), rows[i].value("Model")}.join(' ').trimmed();
+            QVERIFY2(readings[i].cameraBody.startsWith(makeAndModel), qPrintable(name + ": " + readings[i].cameraBody));
+        }
+        QVERIFY(withFraction > 0);
     }
 
     // A hung decode is killed at its time limit and counts as a failed file;
