@@ -26,6 +26,8 @@ void forEachProperty(Properties& properties, Visit visit)
     visit(properties.dateTimeOriginal);
     visit(properties.dateTimeDigitized);
     visit(properties.dateTime);
+    visit(properties.subSecTimeOriginal);
+    visit(properties.bodySerialNumber);
 }
 
 // Whether the value is there, then the value if it is.
@@ -109,7 +111,8 @@ QByteArray encodeCaptureDate(const CaptureDate::Reading& reading)
     QByteArray bytes;
     QDataStream(&bytes, QIODevice::WriteOnly)
         << reading.date.has_value() << qint64(reading.date ? reading.date->time_since_epoch().count() : 0)
-        << reading.marks.rating.has_value() << qint8(reading.marks.rating.value_or(0)) << qint8(reading.marks.label);
+        << reading.marks.rating.has_value() << qint8(reading.marks.rating.value_or(0)) << qint8(reading.marks.label)
+        << reading.cameraBody;
     return bytes;
 }
 
@@ -122,6 +125,10 @@ std::optional<CaptureDate::Reading> decodeCaptureDate(const QByteArray& reply)
     qint8 rating = 0;
     qint8 label = 0;
     stream >> dated >> nanoseconds >> rated >> rating >> label;
+    // Replies of decoders from before the camera body ended here: no body known.
+    QString cameraBody;
+    if (stream.status() == QDataStream::Ok && !stream.atEnd())
+        stream >> cameraBody;
     const std::optional<ColourLabel> knownLabel = ColourLabels::fromStoredValue(label);
     if (stream.status() != QDataStream::Ok || rating < -1 || rating > 5 || !knownLabel)
         return std::nullopt;
@@ -131,6 +138,7 @@ std::optional<CaptureDate::Reading> decodeCaptureDate(const QByteArray& reply)
     if (rated)
         reading.marks.rating = rating;
     reading.marks.label = *knownLabel;
+    reading.cameraBody = cameraBody;
     return reading;
 }
 

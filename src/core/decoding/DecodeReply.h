@@ -26,7 +26,8 @@ QByteArray encodeProperties(const std::optional<ImageProperties>& properties);
 // Absent when nothing was found or the reply is malformed.
 std::optional<ImageProperties> decodeProperties(const QByteArray& reply);
 
-// One reply per path of a captureDates request: the date and the marks inside the file.
+// One reply per path of a captureDates request: the date, the camera body and
+// the marks inside the file.
 QByteArray encodeCaptureDate(const CaptureDate::Reading& reading);
 // Absent when the reply is malformed, or names a rating outside -1...5 or a
 // label there is not.

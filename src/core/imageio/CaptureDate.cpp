@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
@@ -75,6 +76,35 @@ std::optional<Timestamp> parseCaptureDate(const QString& text)
     return Timestamps::fromDateTime(date);
 }
 
+// SubSecTimeOriginal's digits as a fraction of a second ("37" is 0.37 s, "037"
+// 0.037 s); digits beyond nanoseconds are dropped. Padding spaces aside,
+// anything but digits names no fraction.
+std::chrono::nanoseconds subSeconds(QStringView text)
+{
+    text = text.trimmed();
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), isDigit))
+        return {};
+    std::int64_t value = 0;
+    for (qsizetype i = 0; i < 9; ++i)
+        value = value * 10 + (i < text.size() ? text[i].unicode() - u'0' : 0);
+    return std::chrono::nanoseconds(value);
+}
+
+CaptureDate::Reading readingOf(const ImageProperties& tags, const EmbeddedMarks::Marks& marks)
+{
+    const std::optional<QString> text = tags.captureDateText();
+    std::optional<Timestamp> date = text ? parseCaptureDate(*text) : std::nullopt;
+    if (date) {
+        if (const std::optional<QString> digits = tags.captureSubSecondsText()) {
+            const std::chrono::nanoseconds fraction = subSeconds(*digits);
+            // Dates past the representable range are saturated already.
+            date = *date > Timestamps::latest() - fraction ? Timestamps::latest() : *date + fraction;
+        }
+    }
+    return {date, marks, tags.cameraBody()};
+}
+
 // Only the tags: the pixel size of the full property map would cost a read of
 // the image's header (all of a JPEG XL file, a LibRaw open) for every file.
 CaptureDate::Reading captureDateFromAllTags(const QString& url)
@@ -82,8 +112,7 @@ CaptureDate::Reading captureDateFromAllTags(const QString& url)
     if (!ImageSource::open(url))
         return {};
     const ExifReader::Tags tags = ExifReader::read(url);
-    const std::optional<QString> text = tags.properties.captureDateText();
-    return {text ? parseCaptureDate(*text) : std::nullopt, tags.marks};
+    return readingOf(tags.properties, tags.marks);
 }
 
 // The EXIF segment of a camera JPEG fits in the first tens of KiB.
@@ -109,7 +138,7 @@ CaptureDate::Reading captureDateOf(const QString& url, QByteArray& prefix)
     ::close(fd);
     if (!walked.certain)
         return captureDateFromAllTags(url);
-    return {walked.text ? parseCaptureDate(*walked.text) : std::nullopt, EmbeddedMarks::from(walked.xmp, walked.rating)};
+    return readingOf(walked.tags, EmbeddedMarks::from(walked.xmp, walked.rating));
 }
 
 } // namespace

@@ -39,6 +39,8 @@ const TagField<QString> textTags[] = {
     {"Exif.Image.DateTime", &ImageProperties::dateTime},
     {"Exif.Photo.DateTimeOriginal", &ImageProperties::dateTimeOriginal},
     {"Exif.Photo.DateTimeDigitized", &ImageProperties::dateTimeDigitized},
+    {"Exif.Photo.SubSecTimeOriginal", &ImageProperties::subSecTimeOriginal},
+    {"Exif.Photo.BodySerialNumber", &ImageProperties::bodySerialNumber},
     {"Exif.Photo.LensModel", &ImageProperties::lensModel},
 };
 

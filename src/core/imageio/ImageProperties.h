@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +30,9 @@ struct ImageProperties {
     std::optional<QString> dateTimeOriginal;
     std::optional<QString> dateTimeDigitized;
     std::optional<QString> dateTime; // IFD0: when the file was last changed
+    // The fraction of a second after DateTimeOriginal, as digits: "37" is 0.37 s.
+    std::optional<QString> subSecTimeOriginal;
+    std::optional<QString> bodySerialNumber;
 
     // The capture date's text: the original date, else the digitized one, else
     // IFD0's date.
@@ -37,6 +41,21 @@ struct ImageProperties {
         if (dateTimeOriginal)
             return dateTimeOriginal;
         return dateTimeDigitized ? dateTimeDigitized : dateTime;
+    }
+
+    // The fraction that goes with captureDateText(): only the original date has one here.
+    std::optional<QString> captureSubSecondsText() const { return dateTimeOriginal ? subSecTimeOriginal : std::nullopt; }
+
+    // Make, model and serial number, those present: the same text for every
+    // frame of one camera body; empty when none is known.
+    QString cameraBody() const
+    {
+        QStringList parts;
+        for (const std::optional<QString>* part : {&make, &model, &bodySerialNumber}) {
+            if (*part && !(*part)->isEmpty())
+                parts.append(**part);
+        }
+        return parts.join(QLatin1Char(' '));
     }
 
     friend bool operator==(const ImageProperties&, const ImageProperties&) = default;

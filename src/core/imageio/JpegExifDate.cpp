@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <unistd.h>
 
 namespace JpegExifDate {
@@ -37,7 +38,7 @@ private:
     QByteArray m_scratch;
 };
 
-const Result unsure{false, std::nullopt, std::nullopt, {}};
+const Result unsure{false, {}, std::nullopt, {}};
 
 // The TIFF structure inside the EXIF segment.
 class Tiff {
@@ -148,25 +149,39 @@ Result dateFromTiff(QByteArrayView data)
     std::uint32_t ifd0 = 0;
     if (!tiff.readHeader(ifd0))
         return unsure;
-    constexpr std::uint16_t dateTime = 0x0132, exifPointer = 0x8769, rating = 0x4746;
-    constexpr std::uint16_t imageTags[] = {dateTime, exifPointer, rating};
-    qint64 image[3];
+    constexpr std::uint16_t imageTags[] = {0x0132, 0x8769, 0x4746, 0x010F, 0x0110}; // DateTime, Exif IFD, Rating, Make, Model
+    qint64 image[5];
     if (!tiff.find(ifd0, imageTags, image))
         return unsure;
-    const std::optional<int> stars = image[2] >= 0 ? tiff.number(image[2]) : std::nullopt;
-    qint64 photo[2] = {-1, -1};
+    Result result{true, {}, image[2] >= 0 ? tiff.number(image[2]) : std::nullopt, {}};
+    qint64 photo[4] = {-1, -1, -1, -1};
     if (image[1] >= 0) {
-        constexpr std::uint16_t photoTags[] = {0x9003, 0x9004}; // DateTimeOriginal, DateTimeDigitized
+        // DateTimeOriginal, DateTimeDigitized, SubSecTimeOriginal, BodySerialNumber
+        constexpr std::uint16_t photoTags[] = {0x9003, 0x9004, 0x9291, 0xA431};
         if (!tiff.find(tiff.pointer(image[1]), photoTags, photo))
             return unsure;
     }
-    for (const qint64 entry : {photo[0], photo[1], image[0]}) {
+    // A tag present but not plain text is left to the full reader.
+    const auto copyText = [&tiff](qint64 entry, std::optional<QString>& into) {
         if (entry < 0)
-            continue;
-        std::optional<QString> text = tiff.text(entry);
-        return text ? Result{true, std::move(text), stars, {}} : unsure;
+            return true;
+        into = tiff.text(entry);
+        return into.has_value();
+    };
+    ImageProperties& tags = result.tags;
+    if (!copyText(image[3], tags.make) || !copyText(image[4], tags.model) || !copyText(photo[2], tags.subSecTimeOriginal)
+        || !copyText(photo[3], tags.bodySerialNumber))
+        return unsure;
+    const std::pair<qint64, std::optional<QString> ImageProperties::*> dates[] = {
+        {photo[0], &ImageProperties::dateTimeOriginal},
+        {photo[1], &ImageProperties::dateTimeDigitized},
+        {image[0], &ImageProperties::dateTime},
+    };
+    for (const auto& [entry, field] : dates) {
+        if (entry >= 0)
+            return copyText(entry, tags.*field) ? result : unsure;
     }
-    return {true, std::nullopt, stars, {}};
+    return result;
 }
 
 bool isSegmentWithoutLength(unsigned char marker)
@@ -208,7 +223,7 @@ Result read(int fd, qint64 fileSize, QByteArrayView prefix)
         if (marker == 0xDA || marker == 0xD9) { // start of scan, end of image
             if (iccBytes != iccDeclared)
                 return unsure;
-            Result result = exifFound ? dateFromTiff(exif) : Result{true, std::nullopt, std::nullopt, {}};
+            Result result = exifFound ? dateFromTiff(exif) : Result{true, {}, std::nullopt, {}};
             result.xmp = std::move(xmp);
             return result;
         }

@@ -53,17 +53,24 @@ private slots:
         for (qsizetype length = 0; length < properties.size(); ++length)
             QVERIFY2(!DecodeReply::decodeProperties(properties.first(length)), qPrintable(QString::number(length)));
 
-        const CaptureDate::Reading reading{Timestamps::fromUnix(1625416200, 5), {-1, ColourLabel::purple}};
+        const CaptureDate::Reading reading{Timestamps::fromUnix(1625416200, 5), {-1, ColourLabel::purple}, QStringLiteral("Alpha X1 0042")};
         const QByteArray dated = DecodeReply::encodeCaptureDate(reading);
         QVERIFY(DecodeReply::decodeCaptureDate(dated) == reading);
         QVERIFY(DecodeReply::decodeCaptureDate(DecodeReply::encodeCaptureDate({})) == CaptureDate::Reading());
-        for (qsizetype length = 0; length < dated.size(); ++length)
-            QVERIFY2(!DecodeReply::decodeCaptureDate(dated.first(length)), qPrintable(QString::number(length)));
+        // The reply of a decoder from before the camera body ends after the
+        // marks: it reads with no body known. Cut anywhere else, it is refused.
+        const qsizetype marksEnd = DecodeReply::encodeCaptureDate({reading.date, reading.marks, {}}).size() - 4; // less an empty text
+        CaptureDate::Reading bodiless = reading;
+        bodiless.cameraBody.clear();
+        for (qsizetype length = 0; length < dated.size(); ++length) {
+            const std::optional<CaptureDate::Reading> decoded = DecodeReply::decodeCaptureDate(dated.first(length));
+            QVERIFY2(length == marksEnd ? decoded == bodiless : !decoded, qPrintable(QString::number(length)));
+        }
         // A decoder that says more than a mark can be is not believed.
         for (const auto& [rating, label] : {std::pair<int, int>{6, 0}, {-2, 0}, {0, 6}}) {
             QByteArray forged = dated;
-            forged[forged.size() - 2] = char(rating);
-            forged[forged.size() - 1] = char(label);
+            forged[marksEnd - 2] = char(rating);
+            forged[marksEnd - 1] = char(label);
             QVERIFY2(!DecodeReply::decodeCaptureDate(forged), qPrintable(QStringLiteral("%1 %2").arg(rating).arg(label)));
         }
     }

@@ -5,9 +5,11 @@
 #include "TestSupport.h"
 #include "core/imageio/ImageFixtures.h"
 #include "imageio/CaptureDate.h"
+#include "imageio/ExifReader.h"
 #include "imageio/ImageSource.h"
 #include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
+#include "library/BurstGrouper.h"
 #include "platform/FilePath.h"
 #include "thumbnails/ThumbnailProvider.h"
 
@@ -121,6 +123,99 @@ private slots:
         QVERIFY(dates[0] == CaptureDate::readWithMarks(path));
         QVERIFY(dates[1] == CaptureDate::Reading());
         QVERIFY(dates[2] == dates[0]);
+    }
+
+    // Frames tagged as a camera tags a burst, read in the decoder processes and
+    // grouped: the fractions of a second order the frames within a second and
+    // measure the gaps; a scene change inside a second, another body, and alike
+    // frames minutes apart or 1.3 s apart are no burst. Hashes are set by hand.
+    void burstsFromCaptureTimes()
+    {
+        constexpr quint64 street = 0x0F0F'0F0F'0F0F'0F0F, tree = ~street;
+        const struct {
+            const char* name;
+            const char* second;
+            const char* fraction;
+            const char* serial;
+            quint64 hash;
+        } shots[] = {
+            {"s1.jpg", "09:30:00", "80", "7", street},
+            {"s3.jpg", "09:30:01", "20", "7", street}, // across the whole second: 0.4 s on
+            {"s2.jpg", "09:30:01", "65", "7", street},
+            {"r0.jpg", "09:30:01", "95", "7", tree}, // the scene changes within the second
+            {"r1.jpg", "09:30:02", "3", "7", tree},
+            {"o1.jpg", "09:30:02", "4", "8", tree}, // another body, 0.1 s on
+            {"m1.jpg", "09:35:00", "0", "7", tree}, // alike, minutes later
+            {"g1.jpg", "09:40:00", "00", "7", street},
+            {"g2.jpg", "09:40:01", "30", "7", street}, // 1.3 s on, one whole second by the second alone
+        };
+        QStringList paths;
+        for (const auto& shot : shots) {
+            paths.append(ImageFixtures::jpegWithExif(m_dir + QStringLiteral("/burst-") + QLatin1String(shot.name), [&](Exiv2::ExifData& data) {
+                data["Exif.Image.Make"] = "Alpha";
+                data["Exif.Image.Model"] = "X1";
+                data["Exif.Photo.BodySerialNumber"] = shot.serial;
+                data["Exif.Photo.DateTimeOriginal"] = std::string("2021:07:04 ") + shot.second;
+                data["Exif.Photo.SubSecTimeOriginal"] = shot.fraction;
+            }));
+        }
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 2);
+        const QList<CaptureDate::Reading> readings = decoders.captureDates(paths);
+        QCOMPARE(readings.size(), paths.size());
+        QList<BurstGrouper::Frame> frames;
+        for (qsizetype i = 0; i < readings.size(); ++i) {
+            QCOMPARE(readings[i].cameraBody, QStringLiteral("Alpha X1 ") + QLatin1String(shots[i].serial));
+            frames.append({QLatin1String(shots[i].name), readings[i].date, readings[i].cameraBody,
+                           BurstGrouper::Measures{shots[i].hash, float(i), false}});
+        }
+        QStringList bursts;
+        for (const BurstGrouper::Burst& burst : BurstGrouper::group(frames, [](quint64 a, quint64 b) { return a == b; })) {
+            QStringList names;
+            for (const qsizetype index : burst.frames)
+                names.append(frames[index].name);
+            bursts.append(names.join(QLatin1Char(',')));
+        }
+        QCOMPARE(bursts, QStringList({"s1.jpg,s3.jpg,s2.jpg", "r0.jpg,r1.jpg"}));
+    }
+
+    // The corpus's camera files read in the decoder processes: the second their
+    // expected metadata names, the fraction those that store one carry (as
+    // exiv2 itself reads it), and a body that starts with make and model.
+    void corpusCaptureTimes()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        QList<QMap<QString, QString>> rows = ImageFixtures::expectedCorpusRows();
+        rows.removeIf([](const QMap<QString, QString>& row) { return row.value("DateTimeOriginal").isEmpty(); });
+        QVERIFY(!rows.isEmpty());
+        ExifReader::initialize(); // exiv2 as the app sets it up, BMFF formats included
+        QStringList paths;
+        for (const QMap<QString, QString>& row : rows)
+            paths.append(TestSupport::corpusFile(row.value("file")));
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 2);
+        const QList<CaptureDate::Reading> readings = decoders.captureDates(paths);
+        QCOMPARE(readings.size(), paths.size());
+        int withFraction = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString& name = rows[i].value("file");
+            std::string digits;
+            try {
+                const auto image = Exiv2::ImageFactory::open(FilePath::toNative(paths[i]).toStdString());
+                image->readMetadata();
+                const auto found = image->exifData().findKey(Exiv2::ExifKey("Exif.Photo.SubSecTimeOriginal"));
+                if (found != image->exifData().end())
+                    digits = found->toString();
+            } catch (const std::exception&) {
+                continue; // the stubs whose tags exiv2 cannot read
+            }
+            QVERIFY2(readings[i].date, qPrintable(name));
+            const Timestamp second = Timestamps::fromDateTime(QDateTime::fromString(rows[i].value("DateTimeOriginal"), "yyyy:MM:dd HH:mm:ss"));
+            const qint64 expected = QString::fromStdString(digits).trimmed().left(9).leftJustified(9, '0').toLongLong();
+            withFraction += expected > 0;
+            QVERIFY2((*readings[i].date - second).count() == expected, qPrintable(name));
+            const QString makeAndModel = QStringList{rows[i].value("Make"), rows[i].value("Model")}.join(' ').trimmed();
+            QVERIFY2(readings[i].cameraBody.startsWith(makeAndModel), qPrintable(name + ": " + readings[i].cameraBody));
+        }
+        QVERIFY(withFraction > 0);
     }
 
     // A hung decode is killed at its time limit and counts as a failed file;

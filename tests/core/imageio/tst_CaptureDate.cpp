@@ -12,15 +12,35 @@
 
 namespace {
 
-// The capture date as the full EXIF reader gives it, for files the quick
-// JPEG walk leaves to it.
-std::optional<Timestamp> fullReaderDate(const QString& path)
+// The capture date and body as the full EXIF reader gives them, for files the
+// quick JPEG walk leaves to it.
+struct FullReading {
+    std::optional<Timestamp> date;
+    QString body;
+    bool operator==(const FullReading&) const = default;
+};
+
+FullReading fullReaderReading(const QString& path)
 {
     if (!ImageSource::open(path))
-        return std::nullopt;
-    const std::optional<QString> text = ExifReader::read(path).properties.captureDateText();
+        return {};
+    const ImageProperties properties = ExifReader::read(path).properties;
+    const std::optional<QString> text = properties.captureDateText();
     const QDateTime date = text ? QDateTime::fromString(*text, QStringLiteral("yyyy:MM:dd HH:mm:ss")) : QDateTime();
-    return date.isValid() ? std::optional(Timestamps::fromDateTime(date)) : std::nullopt;
+    if (!date.isValid())
+        return {std::nullopt, properties.cameraBody()};
+    // The fraction's digits as nanoseconds: "37" is 370000000.
+    const QString digits = properties.captureSubSecondsText().value_or(QString()).trimmed();
+    bool ok = false;
+    const qint64 fraction = digits.left(9).leftJustified(9, QLatin1Char('0')).toLongLong(&ok);
+    const bool plain = ok && !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+    return {Timestamps::fromDateTime(date) + std::chrono::nanoseconds(plain ? fraction : 0), properties.cameraBody()};
+}
+
+FullReading quickReading(const QString& path)
+{
+    const CaptureDate::Reading reading = CaptureDate::readWithMarks(path);
+    return {reading.date, reading.cameraBody};
 }
 
 // The bytes of a JPEG with `segment` put right after its start-of-image marker.
@@ -84,12 +104,70 @@ private slots:
             QCOMPARE(Timestamps::toDateTime(*date), expected);
     }
 
+    // The fraction of a second stored with the original date, and the body
+    // that took the photo, read alike by the quick walk and the full reader.
+    void subSecondsAndBody_data()
+    {
+        QTest::addColumn<QString>("subSeconds"); // "-": absent
+        QTest::addColumn<bool>("digitizedOnly"); // the date is DateTimeDigitized, not the original
+        QTest::addColumn<QString>("serial");     // "-": absent
+        QTest::addColumn<qint64>("nanoseconds");
+        QTest::addColumn<QString>("body");
+        const QString body = QStringLiteral("Alpha Alpha X1");
+        QTest::newRow("hundredths") << "37" << false << "-" << 370'000'000LL << body;
+        QTest::newRow("leading zero") << "037" << false << "-" << 37'000'000LL << body;
+        QTest::newRow("tenths") << "5" << false << "-" << 500'000'000LL << body;
+        QTest::newRow("padded with spaces") << " 42  " << false << "-" << 420'000'000LL << body;
+        QTest::newRow("beyond nanoseconds") << "1234567891" << false << "-" << 123'456'789LL << body;
+        QTest::newRow("junk") << "3a" << false << "-" << 0LL << body;
+        QTest::newRow("empty") << "" << false << "-" << 0LL << body;
+        QTest::newRow("absent") << "-" << false << "-" << 0LL << body;
+        QTest::newRow("not the digitized date's") << "37" << true << "-" << 0LL << body;
+        QTest::newRow("body serial number") << "37" << false << "0042 " << 370'000'000LL << body + QStringLiteral(" 0042");
+    }
+
+    void subSecondsAndBody()
+    {
+        QFETCH(QString, subSeconds);
+        QFETCH(bool, digitizedOnly);
+        QFETCH(QString, serial);
+        QFETCH(qint64, nanoseconds);
+        QFETCH(QString, body);
+        const QString quick = jpegWithExif(QStringLiteral("subsec-%1.jpg").arg(QTest::currentDataTag()), [&](Exiv2::ExifData& data) {
+            data["Exif.Image.Make"] = "Alpha";
+            data["Exif.Image.Model"] = "Alpha X1";
+            data[digitizedOnly ? "Exif.Photo.DateTimeDigitized" : "Exif.Photo.DateTimeOriginal"] = "2021:07:04 18:30:00";
+            if (subSeconds != QLatin1String("-"))
+                data["Exif.Photo.SubSecTimeOriginal"] = subSeconds.toStdString();
+            if (serial != QLatin1String("-"))
+                data["Exif.Photo.BodySerialNumber"] = serial.toStdString();
+        });
+        // An XMP segment before the EXIF one leaves the file to the full reader.
+        QFile file(quick);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString full = m_dir.filePath(QStringLiteral("subsec-full.jpg"));
+        QVERIFY(TestSupport::writeFile(
+            full, withSegmentFirst(file.readAll(), TestSupport::jpegSegment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + "<x/>"))));
+
+        const Timestamp second = Timestamps::fromDateTime(QDateTime(QDate(2021, 7, 4), QTime(18, 30)));
+        for (const QString& path : {quick, full}) {
+            const CaptureDate::Reading reading = CaptureDate::readWithMarks(path);
+            QVERIFY(reading.date);
+            QCOMPARE((*reading.date - second).count(), nanoseconds);
+            QCOMPARE(reading.cameraBody, body);
+        }
+    }
+
     // The quick walk over a JPEG's EXIF and the full reader agree on every
     // shape of file: cut anywhere in its header, or with segments before the
     // EXIF that the full reader handles its own way.
     void captureDateAgreesWithTheFullReader()
     {
-        const QString source = jpegWithExif(QStringLiteral("reference.jpg"), ImageFixtures::setCompleteExif);
+        const QString source = jpegWithExif(QStringLiteral("reference.jpg"), [](Exiv2::ExifData& data) {
+            ImageFixtures::setCompleteExif(data);
+            data["Exif.Photo.SubSecTimeOriginal"] = "25";
+            data["Exif.Photo.BodySerialNumber"] = "0042";
+        });
         QFile file(source);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray jpeg = file.readAll();
@@ -110,10 +188,10 @@ private slots:
         const QString shaped = m_dir.filePath(QStringLiteral("shaped.jpg"));
         for (const auto& [name, bytes] : shapes) {
             QVERIFY(TestSupport::writeFile(shaped, bytes));
-            const std::optional<Timestamp> expected = fullReaderDate(shaped);
-            QVERIFY2(CaptureDate::read(shaped) == expected, qPrintable(name));
+            const FullReading expected = fullReaderReading(shaped);
+            QVERIFY2(quickReading(shaped) == expected, qPrintable(name));
             if (name == QLatin1String("whole"))
-                QVERIFY(expected.has_value());
+                QVERIFY(expected.date.has_value() && !expected.body.isEmpty());
         }
     }
 
@@ -181,7 +259,7 @@ private slots:
                         bytes[random() % std::min<quint32>(header, 4096)] = char(random());
                 }
                 QVERIFY(TestSupport::writeFile(damaged, bytes));
-                QVERIFY2(CaptureDate::read(damaged) == fullReaderDate(damaged),
+                QVERIFY2(quickReading(damaged) == fullReaderReading(damaged),
                          qPrintable(QStringLiteral("%1, round %2").arg(name).arg(round)));
             }
         }

@@ -337,7 +337,9 @@ private slots:
             if (!row.value("DateTimeOriginal").isEmpty()) {
                 const std::optional<Timestamp> date = CaptureDate::read(file);
                 QVERIFY2(date, qPrintable(name));
-                QCOMPARE(Timestamps::toDateTime(*date), QDateTime::fromString(row.value("DateTimeOriginal"), "yyyy:MM:dd HH:mm:ss"));
+                // To the second: some files add its fraction.
+                QCOMPARE(Timestamps::toDateTime(std::chrono::floor<std::chrono::seconds>(*date)),
+                         QDateTime::fromString(row.value("DateTimeOriginal"), "yyyy:MM:dd HH:mm:ss"));
             }
         }
     }
