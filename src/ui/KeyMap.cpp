@@ -56,6 +56,7 @@ constexpr Binding bindings[] = {
     {Qt::Key_F, Command::toggleFullScreen, true},
     {Qt::Key_Z, Command::toggleZoom, true},
     {Qt::Key_X, Command::reject, true},
+    {Qt::Key_S, Command::toggleStack, true},
     {Qt::Key_Escape, Command::close},
 };
 

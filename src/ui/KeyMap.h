@@ -15,7 +15,8 @@ class QKeyEvent;
 //
 // Ratings and labels go by the physical key, so Shift+1 rates 1 and any
 // layout's key in the 1 position rates 1; the numeric keypad never rates.
-// 0 clears, 1–5 rate, 6–9 label red, yellow, green, blue; X rejects. Digits and letters
+// 0 clears, 1–5 rate, 6–9 label red, yellow, green, blue; X rejects; S opens or
+// closes a burst. Digits and letters
 // act only without Ctrl, Alt and Meta, whose chords belong to the menus; the
 // other keys act whatever is held, and Shift extends a selection.
 namespace KeyMap {
@@ -38,6 +39,7 @@ enum class Command {
     pageDown,
     toggleFullScreen,
     toggleZoom,
+    toggleStack, // opens or closes a burst in place
     close,
 };
 

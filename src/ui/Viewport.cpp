@@ -77,7 +77,9 @@ void Viewport::zoomAt(QPointF viewPoint)
 void Viewport::zoomOnto(QPointF imagePoint)
 {
     m_zoomed = true;
-    m_center = clamped(imagePoint);
+    // Kept as asked, and clamped when read: a stand-in smaller than the image
+    // may not reach the point, and the full-size image that follows then does.
+    m_center = imagePoint;
 }
 
 void Viewport::panBy(QPointF delta)

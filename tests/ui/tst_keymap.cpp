@@ -45,6 +45,8 @@ private slots:
         QTest::newRow("X rejects") << int(Qt::Key_X) << none << 53u << true << Action{Command::reject};
         QTest::newRow("Shift+X rejects") << int(Qt::Key_X) << shift << 0u << false << Action{Command::reject};
         QTest::newRow("Ctrl+X does not") << int(Qt::Key_X) << int(Qt::ControlModifier) << 53u << true << Action{};
+        QTest::newRow("S opens or closes a burst") << int(Qt::Key_S) << none << 39u << true << Action{Command::toggleStack};
+        QTest::newRow("Ctrl+S does not") << int(Qt::Key_S) << int(Qt::ControlModifier) << 39u << true << Action{};
         QTest::newRow("no scan code falls back to the key") << int(Qt::Key_2) << none << 0u << true << Action{Command::rate, 2};
         QTest::newRow("space") << int(Qt::Key_Space) << none << 65u << true << Action{Command::togglePreview};
         QTest::newRow("delete") << int(Qt::Key_Delete) << none << 0u << false << Action{Command::remove};

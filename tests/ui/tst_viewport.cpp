@@ -116,6 +116,20 @@ private slots:
         QVERIFY(near(viewport.toView(spot), at, 1 / ratio));
     }
 
+    // A point near the edge that the smaller stand-in cannot centre is centred
+    // once the full-size image takes its place.
+    void theFullImageReachesWhatTheStandInCouldNot()
+    {
+        Viewport viewport(QRectF(0, 0, 600, 400), QSizeF(800, 533));
+        viewport.setStandInScale(2);
+        viewport.zoomOnto({0.3, 0.9});
+        QVERIFY(viewport.center().y() < 0.85);
+        QCOMPARE(viewport.actualRect().bottom(), 400.0); // the stand-in still covers the view
+        viewport.setImageSize(QSizeF(3000, 2000));
+        viewport.setStandInScale(1);
+        QCOMPARE(viewport.center(), QPointF(0.3, 0.9));
+    }
+
     // Near an edge the point stays as close as it can: the image still covers the view.
     void zoomingNearAnEdgeStopsAtIt()
     {

@@ -107,10 +107,14 @@ QWidget* CompareController::makeSide(Side side)
         if (self)
             self->sideClicked(side);
     };
-    // Dragging one side drags the other along: the same spot stays under both.
+    // Dragging one side drags the other along, keeping the sides' spots as Z set them.
     image->onPanned = [self, side] {
-        if (self && self->m_window)
-            self->view(side == Side::left ? Side::right : Side::left)->zoomOnto(self->view(side)->center());
+        if (!self || !self->m_window)
+            return;
+        if (side == Side::left)
+            self->m_rightImageView->zoomOnto(self->m_leftImageView->center() + self->m_panOffset);
+        else
+            self->m_leftImageView->zoomOnto(self->m_rightImageView->center() - self->m_panOffset);
     };
     (side == Side::left ? m_leftImageView : m_rightImageView) = image;
     (side == Side::left ? m_leftLabel : m_rightLabel) = caption;
@@ -225,7 +229,8 @@ void CompareController::toggleActualPixels()
             side->fit();
         return;
     }
-    // The side under the pointer zooms at it; the other goes to the same spot, else both to the middle.
+    // A side whose sharpest region is known zooms onto it. Otherwise the side
+    // under the pointer zooms at it and the other goes to the same spot, else both to the middle.
     QPointF spot(0.5, 0.5);
     for (ZoomableImageView* side : sides) {
         if (!side->underMouse())
@@ -234,8 +239,12 @@ void CompareController::toggleActualPixels()
         if (side->isZoomed())
             spot = side->center();
     }
-    for (ZoomableImageView* side : sides)
-        side->zoomOnto(spot);
+    for (const Side side : {Side::left, Side::right}) {
+        const std::optional<QString> url = urlOf(side);
+        const std::optional<QPointF> sharpest = url && sharpestRegionProvider ? sharpestRegionProvider(*url) : std::nullopt;
+        view(side)->zoomOnto(sharpest.value_or(spot));
+    }
+    m_panOffset = m_rightImageView->center() - m_leftImageView->center();
     loadFullImages();
 }
 

@@ -22,7 +22,8 @@ class WorkQueue;
 
 // Shows the selected images two at a time, side by side: arrows step through
 // the pairs, a click picks the side that the number keys rate, Z looks at
-// both at 100 % on the same spot. Main thread only; images are decoded on the
+// both at 100 %: each on its own sharpest region where that is known, else on
+// the same spot. Main thread only; images are decoded on the
 // work queue, and a result for any pair but the current one is dropped.
 class CompareController : public QObject {
 public:
@@ -41,6 +42,9 @@ public:
     // What the captions show: -1 rejected, 0 none, 1 to 5 stars; the colour label.
     std::function<int(const QString& url)> ratingProvider;
     std::function<ColourLabel(const QString& url)> labelProvider;
+    // The middle of an image's sharpest region, as fractions (0 to 1) of the upright
+    // image's width and height; none when unknown.
+    std::function<std::optional<QPointF>(const QString& url)> sharpestRegionProvider;
     // The panel was shown or hidden (Escape, its close button, the command).
     std::function<void()> onVisibilityChanged;
 
@@ -93,6 +97,8 @@ private:
     QPointer<QLabel> m_rightLabel;
     AsyncLoader m_loads{this};
     bool m_actualPixels = false;
+    // Where the right side's middle lies from the left side's at 100 %, kept while either is dragged.
+    QPointF m_panOffset;
     // The files the two sides show or are loading, so a reload keeps what is already right.
     QString m_leftShown;
     QString m_rightShown;

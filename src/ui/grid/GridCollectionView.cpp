@@ -116,7 +116,15 @@ ImageCell* GridCollectionView::dequeueCell()
     if (!m_reusableCells.isEmpty())
         return m_reusableCells.takeLast();
     m_cells.push_back(std::make_unique<ImageCell>(viewport(), &m_thumbnails));
+    m_cells.back()->view().setShowsCullingMarks(m_showsCullingMarks);
     return m_cells.back().get();
+}
+
+void GridCollectionView::setShowsCullingMarks(bool shows)
+{
+    m_showsCullingMarks = shows;
+    for (const std::unique_ptr<ImageCell>& cell : m_cells)
+        cell->view().setShowsCullingMarks(shows);
 }
 
 void GridCollectionView::layoutVisibleCells()
@@ -327,6 +335,10 @@ void GridCollectionView::keyPressEvent(QKeyEvent* event)
     case KeyMap::Command::togglePreview:
         if (onSpacePressed)
             onSpacePressed();
+        break;
+    case KeyMap::Command::toggleStack:
+        if (onStackKeyPressed)
+            onStackKeyPressed();
         break;
     case KeyMap::Command::remove:
         if (onDeletePressed)

@@ -38,6 +38,10 @@ public:
     std::function<void(int step, bool extending)> onArrowMoved; // arrows and Page Up / Page Down
     std::function<void(bool toLast, bool extending)> onMovedToEnd; // Home / End
     KeyMap::MarkKeyHandler onMarkKey; // marks the selection
+    // A click on a cell's stack count; it leaves the selection as it was.
+    std::function<void(GridIndexPath)> onStackCountClicked;
+    // The key that opens or closes the selected burst.
+    std::function<void()> onStackKeyPressed;
 
     // Not owned; must outlive the view or be reset before it goes.
     void setDataSource(GridDataSource* dataSource);
@@ -71,6 +75,10 @@ public:
     QList<GridIndexPath> visibleIndexPaths() const; // grid order
     const GridFlowLayout& flowLayout() const { return m_layout; }
 
+    // The menu switch for the best frame's, focus and exposure marks, on every cell now and later.
+    bool showsCullingMarks() const { return m_showsCullingMarks; }
+    void setShowsCullingMarks(bool shows);
+
 signals:
     // Every cell was made again from the data source.
     void reloaded();
@@ -98,6 +106,7 @@ private:
 
     // Mouse handling, in GridCollectionViewMouse.cpp.
     void pressItem(const GridIndexPath& path, Qt::KeyboardModifiers modifiers);
+    bool isOnStackCount(const GridIndexPath& path, QPoint viewportPoint) const;
     void updateBand(QPoint viewportPoint);
     void autoscrollStep();
     void startDrag();
@@ -114,6 +123,7 @@ private:
     std::vector<std::unique_ptr<SectionHeaderView>> m_headers;
     QList<SectionHeaderView*> m_reusableHeaders;
     QSet<GridIndexPath> m_prefetched;
+    bool m_showsCullingMarks = true;
 
     QSet<GridIndexPath> m_selection;
     std::optional<GridIndexPath> m_clickAnchor; // where a Shift-click range starts

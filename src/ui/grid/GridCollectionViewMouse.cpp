@@ -24,6 +24,12 @@ void GridCollectionView::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     m_lastMousePoint = point;
     if (const std::optional<GridIndexPath> path = indexPathAt(point)) {
+        // The count is a button on the cell: it opens or closes the burst, and selects nothing.
+        if (isOnStackCount(*path, point)) {
+            if (onStackCountClicked)
+                onStackCountClicked(*path);
+            return;
+        }
         pressItem(*path, event->modifiers());
         return;
     }
@@ -45,6 +51,9 @@ void GridCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     const std::optional<QSet<GridIndexPath>> collapsed = std::exchange(m_collapsedSelection, std::nullopt);
     if (const std::optional<GridIndexPath> path = indexPathAt(event->position().toPoint())) {
+        // A quick second click on the count opens nothing; the first did the count's work.
+        if (isOnStackCount(*path, event->position().toPoint()))
+            return;
         if (collapsed && collapsed->contains(*path) && m_selection == QSet<GridIndexPath>{*path}) {
             setSelection(*collapsed);
             viewport()->update();
@@ -53,6 +62,12 @@ void GridCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
         if (onDoubleClick)
             onDoubleClick(*path);
     }
+}
+
+bool GridCollectionView::isOnStackCount(const GridIndexPath& path, QPoint viewportPoint) const
+{
+    const ImageCell* cell = visibleCell(path);
+    return cell && cell->view().stackCountRect().contains(viewportPoint);
 }
 
 void GridCollectionView::pressItem(const GridIndexPath& path, Qt::KeyboardModifiers modifiers)

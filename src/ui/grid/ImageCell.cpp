@@ -48,4 +48,5 @@ void ImageCell::prepareForReuse()
     m_view.setShowsFailure(false);
     m_view.setName(QString());
     m_view.setMarks(0, ColourLabel::none);
+    m_view.setCullingMarks({});
 }

@@ -15,6 +15,19 @@ namespace {
 
 constexpr int fadeMilliseconds = 180;
 constexpr qreal thumbnailRadius = 4;
+// How far the stack's second frame stands out behind the square, up and to the right.
+constexpr int stackOffset = 3;
+// The culling plates: a point taller than the shot mark's, so their characters read at the smallest size.
+constexpr int plateHeight = 15;
+constexpr int plateTextPixels = 10;
+constexpr int shotMarkTextPixels = 9;
+constexpr int plateGap = 3;
+constexpr int openStackBandHeight = 3;
+
+const QString bestMark = QStringLiteral("最佳");
+const QString blurryMark = QStringLiteral("模糊");
+const QString clippedHighMark = QStringLiteral("过曝");
+const QString clippedLowMark = QStringLiteral("欠曝");
 
 QFont pixelFont(const QFont& base, int pixels)
 {
@@ -22,6 +35,30 @@ QFont pixelFont(const QFont& base, int pixels)
     font.setPixelSize(pixels);
     return font;
 }
+
+QFont plateFont(const QFont& base, int pixels = plateTextPixels)
+{
+    QFont font = pixelFont(base, pixels);
+    font.setBold(true);
+    return font;
+}
+
+QString stackCountText(int count) { return QStringLiteral("×%1").arg(count); }
+
+int plateWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text) + 8; }
+
+// Small white text on a plate: it reads on any picture, light or dark.
+void drawPlate(QPainter& painter, const QRect& plate, const QString& text, const QColor& background)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRoundedRect(plate, 3, 3);
+    painter.setPen(Qt::white);
+    painter.drawText(plate, Qt::AlignCenter, text);
+}
+
+const QColor quietPlate(0, 0, 0, 150);
+const QColor bestPlate(38, 128, 64, 220);
 
 } // namespace
 
@@ -65,6 +102,38 @@ void ImageCellView::setShotMark(const QString& mark)
         return;
     m_shotMark = mark;
     update();
+}
+
+void ImageCellView::setCullingMarks(const CullingMarks& marks)
+{
+    if (marks == m_cullingMarks)
+        return;
+    m_cullingMarks = marks;
+    update();
+}
+
+void ImageCellView::setShowsCullingMarks(bool shows)
+{
+    if (shows == m_showsCullingMarks)
+        return;
+    m_showsCullingMarks = shows;
+    update();
+}
+
+QRect ImageCellView::stackCountRect() const
+{
+    if (m_cullingMarks.stackCount <= 0)
+        return {};
+    const int width = plateWidth(plateFont(m_host->font()), stackCountText(m_cullingMarks.stackCount));
+    const QPoint bottomRight = thumbnailRect().bottomRight() - QPoint(4, 4);
+    return QRect(bottomRight - QPoint(width - 1, plateHeight - 1), bottomRight);
+}
+
+QRect ImageCellView::firstCullingMarkRect() const
+{
+    const int aboveLabel = m_label == ColourLabel::none ? 0 : colourLabelRect().height() + plateGap;
+    const QPoint bottomLeft = thumbnailRect().bottomLeft() + QPoint(4, -4 - aboveLabel);
+    return QRect(bottomLeft - QPoint(0, plateHeight - 1), QSize(0, plateHeight));
 }
 
 void ImageCellView::setShowsSelection(bool selected)
@@ -146,6 +215,14 @@ void ImageCellView::paint(QPainter& painter)
     const QRect thumb = thumbnailRect();
     if (thumb.isEmpty())
         return;
+    if (m_cullingMarks.inOpenStack) {
+        // A band along the cell's foot; the open burst's cells line up into one group.
+        painter.fillRect(QRect(m_frame.left(), m_frame.bottom() + 1 - openStackBandHeight, m_frame.width(),
+                               openStackBandHeight),
+                         GridColors::faded(GridColors::accent(palette), 0.55));
+    }
+    if (m_cullingMarks.stackCount > 0)
+        paintStackBehind(painter, thumb, dpr);
     if (m_thumbnail.isNull() || m_opacity < 1)
         painter.drawPixmap(thumb.topLeft(), GridPixmaps::roundedRect(thumb.size(), thumbnailRadius,
                                                                      GridColors::placeholder(palette), Qt::transparent, 0, dpr));
@@ -202,19 +279,49 @@ void ImageCellView::paint(QPainter& painter)
     }
     if (m_label != ColourLabel::none)
         painter.drawPixmap(colourLabelRect().topLeft(), LabelMark::dot(m_label, colourLabelRect().width(), dpr));
+    paintCullingMarks(painter);
     if (!m_shotMark.isEmpty()) {
-        // Small white text on a dark plate: it reads on any picture, light or dark.
-        QFont markFont = labelFont;
-        markFont.setPixelSize(9);
-        markFont.setBold(true);
-        const QRect text = QFontMetrics(markFont).boundingRect(m_shotMark);
-        const QRect plate(shotMarkRect().topLeft(), QSize(text.width() + 8, shotMarkRect().height()));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 150));
-        painter.drawRoundedRect(plate, 3, 3);
+        const QFont markFont = plateFont(m_host->font(), shotMarkTextPixels);
         painter.setFont(markFont);
-        painter.setPen(Qt::white);
-        painter.drawText(plate, Qt::AlignCenter, m_shotMark);
+        drawPlate(painter, QRect(shotMarkRect().topLeft(), QSize(plateWidth(markFont, m_shotMark), shotMarkRect().height())),
+                  m_shotMark, quietPlate);
+    }
+}
+
+void ImageCellView::paintStackBehind(QPainter& painter, const QRect& thumb, qreal devicePixelRatio)
+{
+    // A second frame's edge behind the square, so a burst reads as a pile of pictures.
+    const QPalette& palette = m_host->palette();
+    const QRect behind = thumb.translated(stackOffset, -stackOffset);
+    painter.drawPixmap(behind.topLeft(), GridPixmaps::roundedRect(behind.size(), thumbnailRadius,
+                                                                  GridColors::faded(GridColors::secondaryLabel(palette), 0.35),
+                                                                  GridColors::thumbnailBorder(palette), 1, devicePixelRatio));
+}
+
+void ImageCellView::paintCullingMarks(QPainter& painter)
+{
+    const QFont font = plateFont(m_host->font());
+    painter.setFont(font);
+    if (const QRect count = stackCountRect(); !count.isEmpty())
+        drawPlate(painter, count, stackCountText(m_cullingMarks.stackCount), quietPlate);
+    if (!m_showsCullingMarks)
+        return;
+
+    QList<std::pair<QString, QColor>> plates;
+    if (m_cullingMarks.best)
+        plates.append({bestMark, bestPlate});
+    if (m_cullingMarks.blurry)
+        plates.append({blurryMark, quietPlate});
+    if (m_cullingMarks.clippedHigh)
+        plates.append({clippedHighMark, quietPlate});
+    if (m_cullingMarks.clippedLow)
+        plates.append({clippedLowMark, quietPlate});
+    // Upwards from the lower left corner, each on its own line.
+    QRect plate = firstCullingMarkRect();
+    for (const auto& [text, background] : std::as_const(plates)) {
+        plate.setWidth(plateWidth(font, text));
+        drawPlate(painter, plate, text, background);
+        plate.translate(0, -(plateHeight + plateGap));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/CullingMarks.h"
 #include "ratings/ColourLabel.h"
 
 #include <QImage>
@@ -15,7 +16,9 @@ class QVariantAnimation;
 // Draws one grid item into its host widget: the aspect-filled thumbnail over
 // its placeholder (or the mark of an unreadable file), the border, the file name truncated in the middle, the
 // rating badge (a cross for a rejected image, whose picture is dimmed), the
-// colour label's dot and the selection plate. Not a widget: the grid paints every
+// colour label's dot, the selection plate, and the culling marks: a burst's
+// frame count on a stack drawn behind the square, the best frame, and the
+// focus and exposure warnings. Not a widget: the grid paints every
 // visible cell in one pass, which keeps a full page of cells cheap.
 class ImageCellView : public QObject {
 public:
@@ -34,6 +37,13 @@ public:
     // A shot's kind ("RAW+JPEG") in the square's upper left corner; empty for a file on its own.
     const QString& shotMark() const { return m_shotMark; }
     void setShotMark(const QString& mark);
+
+    const CullingMarks& cullingMarks() const { return m_cullingMarks; }
+    void setCullingMarks(const CullingMarks& marks);
+    // Off hides the best frame's, focus and exposure marks; a stack's count
+    // and its open group always show, as they say what the cell stands for.
+    bool showsCullingMarks() const { return m_showsCullingMarks; }
+    void setShowsCullingMarks(bool shows);
 
     bool showsSelection() const { return m_showsSelection; }
     void setShowsSelection(bool selected);
@@ -54,6 +64,11 @@ public:
     QRect badgeRect() const { return QRect(m_frame.right() - 78, m_frame.top() + 7, 72, 18); }
     QRect colourLabelRect() const { return QRect(thumbnailRect().bottomLeft() + QPoint(5, -18), QSize(14, 14)); }
     QRect shotMarkRect() const { return QRect(thumbnailRect().topLeft() + QPoint(4, 4), QSize(64, 14)); }
+    // The frame count's plate in the square's lower right corner; empty unless the cell stands for a closed stack.
+    QRect stackCountRect() const;
+    // Where the first of the best, focus and exposure plates stands: the lower
+    // left corner, above the colour label's dot when there is one; more go upwards.
+    QRect firstCullingMarkRect() const;
 
     // How much of a rejected image's picture shows through the black under it.
     static constexpr qreal rejectedOpacity = 0.4;
@@ -64,6 +79,8 @@ public:
 
 private:
     void update();
+    void paintStackBehind(QPainter& painter, const QRect& thumb, qreal devicePixelRatio);
+    void paintCullingMarks(QPainter& painter);
     const QPixmap& renderedThumbnail(QSize size, qreal devicePixelRatio, QColor background);
 
     QWidget* m_host;
@@ -74,6 +91,8 @@ private:
     int m_rating = 0;
     ColourLabel m_label = ColourLabel::none;
     QString m_shotMark;
+    CullingMarks m_cullingMarks;
+    bool m_showsCullingMarks = true;
     bool m_showsSelection = false;
     bool m_failed = false;
     QImage m_thumbnail;

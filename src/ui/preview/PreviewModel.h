@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QObject>
 #include <QString>
 
@@ -37,6 +38,9 @@ public:
     std::function<int(const QString& url)> ratingOf;
     std::function<ColourLabel(const QString& url)> labelOf;
     std::function<void(const QString& url, std::function<void(const QImage&)> done)> placeholderFor;
+    // The middle of an image's sharpest region, as fractions (0 to 1) of the upright
+    // image's width and height; Z from the keyboard zooms there. None when unknown.
+    std::function<std::optional<QPointF>(const QString& url)> sharpestRegionOf;
     // The panel has closed: the owner takes the keyboard back.
     std::function<void()> onPanelClosed;
 

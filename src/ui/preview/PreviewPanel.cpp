@@ -109,6 +109,25 @@ void PreviewPanel::toggleZoom(QPointF at)
         return;
     }
     m_imageView->zoomAt(at);
+    zoomed();
+}
+
+void PreviewPanel::toggleZoomFromKeyboard()
+{
+    const std::optional<QString> url = m_dataSource->previewItemAt(m_index);
+    if (url && m_dataSource->sharpestRegionOf && !m_imageView->isZoomed() && !m_imageView->image().isNull()) {
+        if (const std::optional<QPointF> sharpest = m_dataSource->sharpestRegionOf(*url)) {
+            m_imageView->zoomOnto(*sharpest);
+            zoomed();
+            return;
+        }
+    }
+    const QPoint pointer = m_imageView->mapFromGlobal(QCursor::pos());
+    toggleZoom(m_imageView->rect().contains(pointer) ? QPointF(pointer) : QRectF(m_imageView->rect()).center());
+}
+
+void PreviewPanel::zoomed()
+{
     if (m_imageView->isZoomed())
         m_loader->requestFullSize();
 }
@@ -186,11 +205,9 @@ void PreviewPanel::keyPressEvent(QKeyEvent* event)
         else
             orderOut();
         return;
-    case KeyMap::Command::toggleZoom: {
-        const QPoint pointer = m_imageView->mapFromGlobal(QCursor::pos());
-        toggleZoom(m_imageView->rect().contains(pointer) ? QPointF(pointer) : QRectF(m_imageView->rect()).center());
+    case KeyMap::Command::toggleZoom:
+        toggleZoomFromKeyboard();
         return;
-    }
     default:
         QWidget::keyPressEvent(event);
     }

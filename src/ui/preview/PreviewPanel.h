@@ -15,7 +15,8 @@ class ZoomableImageView;
 //
 // Keys, through the shared key map: Left/Up and Right/Down page; F or Return
 // toggles full screen; Escape leaves full screen, else closes; Z toggles 100 %
-// at the pointer (so does a click); dragging pans.
+// on the image's sharpest region when the data source knows it, else at the
+// pointer; a click toggles it at the pointer; dragging pans.
 class PreviewPanel : public QWidget {
     Q_OBJECT
 
@@ -54,6 +55,9 @@ private:
     void showScreenImage(const QImage& image);
     // 100 % around `at` (the image view's coordinates), or back to fitting.
     void toggleZoom(QPointF at);
+    // Z: 100 % on the sharpest region, else as a click at the pointer, or back to fitting.
+    void toggleZoomFromKeyboard();
+    void zoomed();
     void updateTarget();
 
     PreviewModel* m_dataSource;

@@ -13,6 +13,10 @@
 #include <QTextDocumentFragment>
 #include <QtTest>
 
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<QPointF>)
+
 // Five JPEGs p1.jpg … p5.jpg told apart by their widths (200 + 20 × n).
 class CompareControllerTest : public QObject {
     Q_OBJECT
@@ -344,6 +348,56 @@ private slots:
         QVERIFY(leftView->fullImage().isNull());
         const QPointF fitted = *leftView->imagePointAt(leftView->rect().center());
         QVERIFY(qAbs(fitted.x() - 0.5) < 0.01 && qAbs(fitted.y() - 0.5) < 0.01);
+    }
+
+    // Z takes each side to its own sharpest region when it is known; a side
+    // without one goes to the middle. Dragging moves both by as much.
+    void actualPixelsGoToEachSidesSharpestRegion_data()
+    {
+        QTest::addColumn<std::optional<QPointF>>("leftSharpest");
+        QTest::addColumn<std::optional<QPointF>>("rightSharpest");
+        QTest::newRow("both known") << std::optional(QPointF(0.3, 0.4)) << std::optional(QPointF(0.7, 0.6));
+        QTest::newRow("right known") << std::optional<QPointF>() << std::optional(QPointF(0.25, 0.7));
+    }
+
+    void actualPixelsGoToEachSidesSharpestRegion()
+    {
+        QFETCH(std::optional<QPointF>, leftSharpest);
+        QFETCH(std::optional<QPointF>, rightSharpest);
+        const QSize size(3000, 2000);
+        QTemporaryDir dir;
+        const QList<QString> large{dir.filePath(QStringLiteral("left.jpg")), dir.filePath(QStringLiteral("right.jpg"))};
+        for (const QString& url : large)
+            QVERIFY(ImageFixtures::writeJpeg(url, ImageFixtures::quadrants(size.width(), size.height())));
+        Compare compare;
+        compare.controller.sharpestRegionProvider = [&](const QString& url) {
+            return url == large[0] ? leftSharpest : rightSharpest;
+        };
+        compare.controller.show(large);
+        ZoomableImageView* leftView = compare.controller.leftImageView();
+        ZoomableImageView* rightView = compare.controller.rightImageView();
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
+        QTest::mouseMove(compare.controller.window(), QPoint(600, 400));
+
+        compare.key(Qt::Key_Z);
+        QVERIFY(QTest::qWaitFor([&] { return !leftView->fullImage().isNull() && !rightView->fullImage().isNull(); }));
+        // The point lies in the middle of its side, within a pixel.
+        const auto inMiddle = [&size](const ZoomableImageView* view, QPointF point) {
+            const QPointF shown = *view->imagePointAt(QRectF(view->rect()).center());
+            return qAbs(shown.x() - point.x()) * size.width() <= 1 && qAbs(shown.y() - point.y()) * size.height() <= 1;
+        };
+        const QPointF left = leftSharpest.value_or(QPointF(0.5, 0.5));
+        const QPointF right = rightSharpest.value_or(QPointF(0.5, 0.5));
+        QVERIFY(inMiddle(leftView, left));
+        QVERIFY(inMiddle(rightView, right));
+
+        const QPoint middle = leftView->rect().center();
+        QTest::mousePress(leftView, Qt::LeftButton, {}, middle);
+        QTest::mouseMove(leftView, middle + QPoint(-300, -100));
+        QTest::mouseRelease(leftView, Qt::LeftButton, {}, middle + QPoint(-300, -100));
+        const QPointF moved(0.1, 0.05); // 300 and 100 pixels of 3000 by 2000
+        QVERIFY(inMiddle(leftView, left + moved));
+        QVERIFY(inMiddle(rightView, right + moved));
     }
 };
 

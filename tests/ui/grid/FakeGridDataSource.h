@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/GridDataSource.h"
+#include "grid/GridIndexPathHash.h"
 #include "grid/ImageCell.h"
 
 #include "library/ImageItem.h"
@@ -20,6 +21,7 @@ public:
     int header;
     int configured = 0;
     QList<GridIndexPath> prefetched;
+    QHash<GridIndexPath, CullingMarks> cullingMarks;
 
     qsizetype numberOfSections() const override { return counts.size(); }
     qsizetype numberOfItems(qsizetype section) const override { return counts.value(section); }
@@ -29,6 +31,7 @@ public:
     {
         ++configured;
         cell.configure(ImageItem::fromFile(QStringLiteral("/p/img%1-%2.jpg").arg(path.section).arg(path.item), {}), 96, 0, ColourLabel::none);
+        cell.view().setCullingMarks(cullingMarks.value(path));
     }
     void prefetch(const QList<GridIndexPath>& paths) override { prefetched += paths; }
     QMimeData* dragData(const QList<GridIndexPath>&) override { return nullptr; }

@@ -178,6 +178,68 @@ private slots:
         QVERIFY(f.view.visibleCell({0, 1})->isSelected());
     }
 
+    // The count is a button on the cell: it opens the stack and leaves the selection alone.
+    void clickOnTheStackCountOpensTheStackWithoutSelecting()
+    {
+        Fixture f;
+        f.source.cullingMarks.insert({0, 1}, CullingMarks{.stackCount = 7});
+        f.view.reloadData();
+        QList<GridIndexPath> opened;
+        f.view.onStackCountClicked = [&opened](GridIndexPath path) { opened.append(path); };
+        f.view.setSelectedIndexPaths({{0, 0}});
+        QVERIFY(f.view.visibleCell({0, 0})->view().stackCountRect().isEmpty());
+        const QRect count = f.view.visibleCell({0, 1})->view().stackCountRect();
+        QVERIFY(f.view.visualRect({0, 1}).contains(count));
+
+        QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, count.center());
+        QCOMPARE(opened, QList<GridIndexPath>({{0, 1}}));
+        QCOMPARE(f.view.selectedIndexPaths(), QList<GridIndexPath>({{0, 0}}));
+        QCOMPARE(f.selectionChanges, 0);
+        // Clicked twice quickly, the count opens no preview.
+        QTest::mouseDClick(f.viewport(), Qt::LeftButton, {}, count.center());
+        QVERIFY(f.doubleClicked.isEmpty());
+        QCOMPARE(f.view.selectedIndexPaths(), QList<GridIndexPath>({{0, 0}}));
+
+        // Elsewhere on the cell a click selects as on any other.
+        opened.clear();
+        QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.centreOf({0, 1}));
+        QCOMPARE(f.view.selectedIndexPaths(), QList<GridIndexPath>({{0, 1}}));
+        QVERIFY(opened.isEmpty());
+    }
+
+    void sKeyOpensOrClosesTheStack()
+    {
+        Fixture f;
+        int pressed = 0;
+        f.view.onStackKeyPressed = [&pressed] { ++pressed; };
+        QTest::keyClick(&f.view, Qt::Key_S);
+        QCOMPARE(pressed, 1);
+        QTest::keyClick(&f.view, Qt::Key_S, Qt::ControlModifier); // the menus' chord
+        QCOMPARE(pressed, 1);
+    }
+
+    // The menu switch reaches the cells on screen and the ones made later.
+    void cullingMarksSwitchReachesEveryCell()
+    {
+        Fixture f(QSize(threeColumns, 200));
+        const auto shows = [&f](bool expected) {
+            for (const ImageCell* cell : f.view.visibleCells()) {
+                if (cell->view().showsCullingMarks() != expected)
+                    return false;
+            }
+            return !f.view.visibleCells().isEmpty();
+        };
+        QVERIFY(shows(true));
+        f.view.setShowsCullingMarks(false);
+        QVERIFY(shows(false));
+        const qsizetype before = f.view.visibleCells().size();
+        f.view.resize(threeColumns, 900);
+        QVERIFY(f.view.visibleCells().size() > before);
+        QVERIFY(shows(false));
+        f.view.setShowsCullingMarks(true);
+        QVERIFY(shows(true));
+    }
+
     void headersComeFromTheDataSource()
     {
         Fixture dated;

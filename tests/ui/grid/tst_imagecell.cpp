@@ -10,6 +10,8 @@
 
 #include <chrono>
 
+Q_DECLARE_METATYPE(CullingMarks)
+
 namespace {
 
 struct PendingRequest {
@@ -102,12 +104,64 @@ private slots:
         QCOMPARE(cell.view().name(), QStringLiteral("a.jpg"));
         QCOMPARE(cell.view().rating(), 4);
         QCOMPARE(cell.view().label(), ColourLabel::blue);
+        cell.view().setCullingMarks({.blurry = true, .stackCount = 3});
 
         cell.prepareForReuse();
+        QCOMPARE(cell.view().cullingMarks(), CullingMarks{});
         QVERIFY(!cell.view().hasThumbnail());
         QCOMPARE(cell.view().rating(), 0);
         QCOMPARE(cell.view().label(), ColourLabel::none);
         QVERIFY(cell.view().name().isEmpty());
+    }
+
+    // With the switch off a cell looks as if it had only its stack count: the
+    // count and the open burst's band say what the cell stands for, and stay.
+    void cullingMarksHideWithTheSwitchButTheStackStays_data()
+    {
+        QTest::addColumn<CullingMarks>("marks");
+        QTest::newRow("best") << CullingMarks{.best = true};
+        QTest::newRow("blurry") << CullingMarks{.blurry = true};
+        QTest::newRow("blown highlights") << CullingMarks{.clippedHigh = true};
+        QTest::newRow("crushed shadows") << CullingMarks{.clippedLow = true};
+        QTest::newRow("blurry and clipped both ways") << CullingMarks{.blurry = true, .clippedHigh = true, .clippedLow = true};
+    }
+
+    void cullingMarksHideWithTheSwitchButTheStackStays()
+    {
+        QFETCH(CullingMarks, marks);
+        QWidget host;
+        const auto drawn = [&host](CullingMarks marks, bool shows, ColourLabel label = ColourLabel::none) {
+            ImageCellView view(&host);
+            view.setFrame(QRect(0, 0, 106, 126));
+            view.setThumbnail(picture(), false);
+            view.setMarks(0, label);
+            view.setCullingMarks(marks);
+            view.setShowsCullingMarks(shows);
+            return view.snapshot(1).toImage();
+        };
+        const QImage plain = drawn({}, true);
+        QVERIFY(drawn(marks, true) != plain);
+        QCOMPARE(drawn(marks, false), plain);
+        ImageCellView probe(&host);
+        probe.setFrame(QRect(0, 0, 106, 126));
+        probe.setCullingMarks({.stackCount = 7});
+        // The marks stand clear of the colour label's dot and of the count.
+        const QRect dot = probe.colourLabelRect();
+        QCOMPARE(drawn(marks, true, ColourLabel::red).copy(dot), drawn({}, true, ColourLabel::red).copy(dot));
+
+        CullingMarks stacked = marks;
+        stacked.stackCount = 7;
+        const QImage countOnly = drawn({.stackCount = 7}, true);
+        const QRect count = probe.stackCountRect();
+        QVERIFY(countOnly.copy(count) != plain.copy(count));
+        QCOMPARE(drawn(stacked, true).copy(count), countOnly.copy(count));
+        QVERIFY(drawn(stacked, true) != countOnly);
+        QCOMPARE(drawn(stacked, false), countOnly);
+
+        CullingMarks opened = marks;
+        opened.inOpenStack = true;
+        QCOMPARE(drawn(opened, false), drawn({.inOpenStack = true}, true));
+        QVERIFY(drawn(opened, false) != plain);
     }
 
     void thumbnailsFillTheSquareOverTheCellsBackground_data()

@@ -1,0 +1,112 @@
+#include "preview/PreviewModel.h"
+#include "preview/PreviewPanel.h"
+#include "ZoomableImageView.h"
+
+#include "core/imageio/ImageFixtures.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+// Z from the keyboard in the preview: 100 % on the image's sharpest region
+// when the owner knows it, else at the pointer; a click zooms at the pointer.
+class PreviewPanelTest : public QObject {
+    Q_OBJECT
+
+    static constexpr QSize imageSize{3000, 2000};
+    QTemporaryDir m_dir;
+    QString m_url;
+
+    struct Preview {
+        PreviewModel model;
+        std::optional<QPointF> sharpest;
+        QStringList asked;
+
+        explicit Preview(const QString& url)
+        {
+            model.sharpestRegionOf = [this](const QString& url) {
+                asked.append(url);
+                return sharpest;
+            };
+            model.present({url}, 0);
+        }
+        ZoomableImageView* view() { return model.panel().imageView(); }
+        void key(Qt::Key key) { QTest::keyClick(model.panel().windowHandle(), key); }
+        // The image point in the middle of the view.
+        QPointF middle() { return *view()->imagePointAt(QRectF(view()->rect()).center()); }
+        bool sharpShown() { return model.panel().showsSharpImage(); }
+        bool fullShown() { return !view()->fullImage().isNull(); }
+    };
+
+    // Within a pixel of the full-size image.
+    static bool near(QPointF a, QPointF b)
+    {
+        return qAbs(a.x() - b.x()) * imageSize.width() <= 1 && qAbs(a.y() - b.y()) * imageSize.height() <= 1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_url = m_dir.filePath(QStringLiteral("scene.jpg"));
+        QVERIFY(ImageFixtures::writeJpeg(m_url, ImageFixtures::quadrants(imageSize.width(), imageSize.height())));
+    }
+
+    void zKeyZoomsOntoTheSharpestRegion()
+    {
+        Preview preview(m_url);
+        preview.sharpest = QPointF(0.3, 0.7);
+        QVERIFY(QTest::qWaitFor([&] { return preview.sharpShown(); }));
+        QTest::mouseMove(preview.view(), QPoint(10, 10)); // the pointer plays no part
+
+        preview.key(Qt::Key_Z);
+        QVERIFY(preview.view()->isZoomed());
+        QCOMPARE(preview.asked, QStringList{m_url});
+        QVERIFY(QTest::qWaitFor([&] { return preview.fullShown(); }));
+        QVERIFY(near(preview.middle(), *preview.sharpest));
+
+        preview.key(Qt::Key_Z);
+        QVERIFY(!preview.view()->isZoomed());
+
+        // A region in a corner is shown as far into the corner as the image goes.
+        preview.sharpest = QPointF(1, 0);
+        preview.key(Qt::Key_Z);
+        QVERIFY(QTest::qWaitFor([&] { return preview.fullShown(); }));
+        const QRectF view = QRectF(preview.view()->rect());
+        QVERIFY(near(*preview.view()->imagePointAt(view.topRight() + QPointF(-0.5, 0.5)), QPointF(1, 0)));
+    }
+
+    void clickZoomsAtThePointerEvenWithASharpestRegion()
+    {
+        Preview preview(m_url);
+        preview.sharpest = QPointF(0.3, 0.7);
+        QVERIFY(QTest::qWaitFor([&] { return preview.sharpShown(); }));
+        const QPoint at = preview.view()->rect().center() + QPoint(100, -60);
+        const QPointF under = *preview.view()->imagePointAt(at);
+        QTest::mouseClick(preview.view(), Qt::LeftButton, {}, at);
+        QVERIFY(preview.view()->isZoomed());
+        QVERIFY(near(*preview.view()->imagePointAt(at), under));
+    }
+
+    // Without an answer Z zooms at the pointer when it is on the image, else in the middle.
+    void zKeyWithoutASharpestRegion()
+    {
+        Preview preview(m_url);
+        QVERIFY(QTest::qWaitFor([&] { return preview.sharpShown(); }));
+        const QPoint at = preview.view()->rect().center() + QPoint(-120, 50);
+        const QPointF under = *preview.view()->imagePointAt(at);
+        QTest::mouseMove(preview.view(), at);
+        preview.key(Qt::Key_Z);
+        QVERIFY(preview.view()->isZoomed());
+        QVERIFY(near(*preview.view()->imagePointAt(at), under));
+
+        preview.key(Qt::Key_Z);
+        QTest::mouseMove(&preview.model.panel(), QPoint(-50, -50));
+        preview.key(Qt::Key_Z);
+        QVERIFY(preview.view()->isZoomed());
+        QVERIFY(near(preview.middle(), QPointF(0.5, 0.5)));
+    }
+};
+
+QTEST_MAIN(PreviewPanelTest)
+#include "tst_previewpanel.moc"
