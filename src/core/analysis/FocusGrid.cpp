@@ -96,20 +96,18 @@ QPointF FocusGrid::sharpest() const
 {
     if (scores.empty())
         return {0.5, 0.5};
+    // Patches beyond the border count as unsharp, so the block that wins is one
+    // whose sharpness fills it, not a corner with fewer neighbours to share.
     double best = -1;
     QPointF centre(0.5, 0.5);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             double sum = 0;
-            int count = 0;
-            for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r) {
-                for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c) {
+            for (int r = std::max(0, row - 1); r <= std::min(rows - 1, row + 1); ++r)
+                for (int c = std::max(0, column - 1); c <= std::min(columns - 1, column + 1); ++c)
                     sum += scores[size_t(r * columns + c)];
-                    ++count;
-                }
-            }
-            if (sum / count > best) {
-                best = sum / count;
+            if (sum > best) {
+                best = sum;
                 centre = QPointF((column + 0.5) / columns, (row + 0.5) / rows);
             }
         }
