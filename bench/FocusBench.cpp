@@ -1,11 +1,11 @@
 // lumetta-bench focus DIR [--threads T] [--measures-only]
-// Decodes each image as the grid's thumbnails are made, at the measures' working
-// size, and measures it. --measures-only decodes first, untimed, and times the
-// measuring alone.
+// Makes each image's smallest grid thumbnail as the decoders do, measured, and
+// prints its measures. --measures-only decodes at the working size first,
+// untimed, and times the measuring alone.
 #include "BenchCommand.h"
 #include "BenchSupport.h"
 
-#include "analysis/ImageMeasures.h"
+#include "analysis/MeasuresNote.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "platform/FilePath.h"
 
@@ -26,6 +26,13 @@ std::optional<QImage> decoded(const QString& path)
     return ThumbnailGenerator::generate(path, coveredSide, 1.0);
 }
 
+// The measures the app's thumbnails carry.
+std::optional<ImageMeasures> measured(const QString& path)
+{
+    const std::optional<QImage> thumbnail = ThumbnailGenerator::generate(path, 96, 1.0, true);
+    return thumbnail ? MeasuresNote::read(*thumbnail) : std::nullopt;
+}
+
 int focusCommand(const QStringList& arguments)
 {
     QStringList args = arguments;
@@ -44,9 +51,10 @@ int focusCommand(const QStringList& arguments)
     QElapsedTimer timer;
     timer.start();
     BenchSupport::runParallel(files.size(), threads, [&](qsizetype i) {
-        const std::optional<QImage> image = measuresOnly ? images[size_t(i)] : decoded(files[i]);
-        if (image)
-            measures[size_t(i)] = ImageMeasures::of(*image);
+        if (!measuresOnly)
+            measures[size_t(i)] = measured(files[i]);
+        else if (images[size_t(i)])
+            measures[size_t(i)] = ImageMeasures::of(*images[size_t(i)]);
     });
     const double seconds = timer.nsecsElapsed() / 1e9;
 

@@ -58,8 +58,10 @@ int runMode(const QString& mode, const QList<Request>& requests, int bucket, con
         QDir(cacheDirectory).removeRecursively();
     // Out of process as ThumbnailProvider::shared() makes it, over the cache folder chosen here.
     using Source = ThumbnailProvider::Source;
-    const Source generator = inProcess ? Source(&ThumbnailGenerator::generate) : Source([](const QString& path, int bucket, double scale) {
-        return DecodeWorkerPool::shared().thumbnail(path, bucket, scale);
+    const Source generator = inProcess ? Source([](const QString& path, int bucket, double scale) {
+        return ThumbnailGenerator::generate(path, bucket, scale, true);
+    }) : Source([](const QString& path, int bucket, double scale) {
+        return DecodeWorkerPool::shared().measuredThumbnail(path, bucket, scale);
     });
     const Source fallback = inProcess ? Source(&ThumbnailGenerator::imageIOThumbnail)
                                       : Source([](const QString&, int, double) { return std::optional<QImage>(); });

@@ -1,5 +1,6 @@
-// lumetta-bench thumbs DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2] [--in-process]
+// lumetta-bench thumbs DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2] [--in-process] [--no-measures]
 // Decodes in the decoder processes as the app does; --in-process calls the decoders' own functions here.
+// The generator measures each image as the app's thumbnails do; --no-measures leaves that out.
 #include "BenchCommand.h"
 #include "BenchSupport.h"
 
@@ -24,13 +25,16 @@ std::optional<QImage> fullPathThumbnail(const QString& path, int side)
 }
 
 // The thumbnail the chosen path makes, in a decoder process or here.
-std::optional<QImage> thumbnail(const QString& path, int bucket, double scale, bool generator, bool inProcess)
+std::optional<QImage> thumbnail(const QString& path, int bucket, double scale, bool generator, bool measure,
+                                bool inProcess)
 {
     const int side = int(bucket * scale);
     if (inProcess)
-        return generator ? ThumbnailGenerator::generate(path, bucket, scale) : fullPathThumbnail(path, side);
+        return generator ? ThumbnailGenerator::generate(path, bucket, scale, measure) : fullPathThumbnail(path, side);
     DecodeWorkerPool& decoders = DecodeWorkerPool::shared();
-    return generator ? decoders.thumbnail(path, bucket, scale) : decoders.fittedThumbnail(path, side);
+    if (!generator)
+        return decoders.fittedThumbnail(path, side);
+    return measure ? decoders.measuredThumbnail(path, bucket, scale) : decoders.thumbnail(path, bucket, scale);
 }
 
 int thumbsCommand(const QStringList& arguments)
@@ -42,8 +46,9 @@ int thumbsCommand(const QStringList& arguments)
     const QString path = BenchSupport::takeOption(args, QStringLiteral("--path")).value_or(QStringLiteral("generator"));
     const QString out = BenchSupport::takeOption(args, QStringLiteral("--out")).value_or(QString());
     const bool inProcess = BenchSupport::takeFlag(args, QStringLiteral("--in-process"));
+    const bool measure = !BenchSupport::takeFlag(args, QStringLiteral("--no-measures"));
     if (args.size() != 1 || bucket <= 0 || scale <= 0 || (path != QLatin1String("generator") && path != QLatin1String("full"))) {
-        std::fprintf(stderr, "thumbs: DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2] [--in-process]\n");
+        std::fprintf(stderr, "thumbs: DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2] [--in-process] [--no-measures]\n");
         return 2;
     }
     if (!out.isEmpty())
@@ -53,7 +58,7 @@ int thumbsCommand(const QStringList& arguments)
     if (!inProcess)
         DecodeWorkerPool::shared().startAll(); // once per app run, not per folder: not measured
     BenchSupport::runImages(files, threads, [&](qsizetype i) {
-        const std::optional<QImage> image = thumbnail(files[i], bucket, scale, generator, inProcess);
+        const std::optional<QImage> image = thumbnail(files[i], bucket, scale, generator, measure, inProcess);
         if (!image)
             return false;
         if (out.isEmpty())
@@ -66,4 +71,4 @@ int thumbsCommand(const QStringList& arguments)
 
 } // namespace
 
-LUMETTA_BENCH_COMMAND("thumbs", "DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2] [--in-process]", thumbsCommand);
+LUMETTA_BENCH_COMMAND("thumbs", "DIR --bucket B --scale S [--threads T] [--path generator|full] [--out DIR2] [--in-process] [--no-measures]", thumbsCommand);

@@ -96,9 +96,14 @@ bool ImageMeasures::isBlurry() const
     return focus < blurryFloor;
 }
 
-bool ImageMeasures::isClipped() const
+bool ImageMeasures::highlightsClipped() const
 {
-    return clippedHigh >= highMark || clippedLow >= lowMark;
+    return clippedHigh >= highMark;
+}
+
+bool ImageMeasures::shadowsClipped() const
+{
+    return clippedLow >= lowMark;
 }
 
 bool ImageMeasures::isBlurryBeside(float focus, float bestFocus)

@@ -26,7 +26,9 @@ struct ImageMeasures {
     // measured as it is). A null image measures as all zero.
     static ImageMeasures of(const QImage& upright);
     bool isBlurry() const;   // below the absolute floor: the mark of a frame standing alone
-    bool isClipped() const;  // clipping worth a warning mark
+    bool isClipped() const { return highlightsClipped() || shadowsClipped(); } // clipping worth a warning mark
+    bool highlightsClipped() const; // enough blown out for the mark
+    bool shadowsClipped() const;    // enough crushed for the mark
     static bool isBlurryBeside(float focus, float bestFocus); // well below its burst's best
     // Compact, versioned text for storage inside a cached thumbnail file (under 60 bytes).
     QByteArray encoded() const;

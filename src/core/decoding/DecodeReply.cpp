@@ -65,6 +65,10 @@ MessageChannel::Message encodeImage(const std::optional<QImage>& image)
     }
     stream << true;
     reply.attached = SharedImage::share(*image, stream);
+    QMap<QString, QString> texts;
+    for (const QString& key : image->textKeys())
+        texts.insert(key, image->text(key));
+    stream << texts;
     if (!reply.attached.isValid()) {
         reply.bytes.clear();
         QDataStream(&reply.bytes, QIODevice::WriteOnly) << false;
@@ -80,7 +84,13 @@ std::optional<QImage> decodeImage(const MessageChannel::Message& reply)
     if (!found)
         return std::nullopt;
     QImage image = SharedImage::map(stream, reply.attached.get());
-    return image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image));
+    QMap<QString, QString> texts;
+    stream >> texts;
+    if (image.isNull() || stream.status() != QDataStream::Ok)
+        return std::nullopt;
+    for (auto text = texts.constBegin(); text != texts.constEnd(); ++text)
+        image.setText(text.key(), text.value());
+    return image;
 }
 
 QByteArray encodeProperties(const std::optional<ImageProperties>& properties)

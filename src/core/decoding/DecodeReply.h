@@ -16,8 +16,8 @@
 // decoder that sent it is not to be trusted with the next request.
 namespace DecodeReply {
 
-// An image: its layout in the bytes, its pixels in the attached memory file
-// (SharedImage). Sent as not found when no memory file could be made.
+// An image: its layout and its text entries in the bytes, its pixels in the
+// attached memory file (SharedImage). Sent as not found when no memory file could be made.
 MessageChannel::Message encodeImage(const std::optional<QImage>& image);
 // Absent when nothing was found or the layout does not fit the memory file.
 std::optional<QImage> decodeImage(const MessageChannel::Message& reply);

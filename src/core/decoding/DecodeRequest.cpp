@@ -11,6 +11,7 @@ std::chrono::milliseconds DecodeRequest::timeLimit() const
     // thumbnail a few seconds. Full decodes may develop a 150 MP RAW.
     switch (kind) {
     case Kind::thumbnail:
+    case Kind::measuredThumbnail:
     case Kind::properties:
     case Kind::captureDates: // per file
         return 5s;

@@ -20,9 +20,10 @@ struct DecodeRequest {
         image,           // ImageSource::image: paths[0]
         captureDates,    // CaptureDate::readWithMarks of every path, one reply each
         screenImage,     // ScreenImage::decode: paths[0], fitted inside `target`
+        measuredThumbnail, // thumbnail, its source measured (MeasuresNote)
     };
     // The highest kind a decoder accepts: move it along when adding one.
-    static constexpr Kind lastKind = Kind::screenImage;
+    static constexpr Kind lastKind = Kind::measuredThumbnail;
 
     Kind kind = Kind::thumbnail;
     QList<QByteArray> paths;

@@ -38,13 +38,15 @@ bool answer(int socket, const DecodeRequest& request)
 {
     using Kind = DecodeRequest::Kind;
     switch (request.kind) {
-    case Kind::thumbnail: {
+    case Kind::thumbnail:
+    case Kind::measuredThumbnail: {
         if (request.paths.isEmpty())
             return replyImage(socket, std::nullopt);
         const QString path = FilePath::fromNative(request.paths.first());
         // The plain decode as fallback here, not in a second request: a file
         // that hangs one decoder would hang the next as well.
-        std::optional<QImage> image = ThumbnailGenerator::generate(path, request.size, request.scale);
+        std::optional<QImage> image = ThumbnailGenerator::generate(path, request.size, request.scale,
+                                                                   request.kind == Kind::measuredThumbnail);
         if (!image || image->isNull())
             image = ThumbnailGenerator::imageIOThumbnail(path, request.size, request.scale);
         return replyImage(socket, image);

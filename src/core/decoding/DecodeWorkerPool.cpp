@@ -192,6 +192,11 @@ std::optional<QImage> DecodeWorkerPool::thumbnail(const QString& path, int bucke
     return imageCall(requestFor(DecodeRequest::Kind::thumbnail, path, bucket, scale));
 }
 
+std::optional<QImage> DecodeWorkerPool::measuredThumbnail(const QString& path, int bucket, double scale)
+{
+    return imageCall(requestFor(DecodeRequest::Kind::measuredThumbnail, path, bucket, scale));
+}
+
 std::optional<QImage> DecodeWorkerPool::fittedThumbnail(const QString& path, int maxPixelSize)
 {
     return imageCall(requestFor(DecodeRequest::Kind::fittedThumbnail, path, maxPixelSize));

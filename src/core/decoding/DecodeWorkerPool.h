@@ -39,8 +39,10 @@ public:
     DecodeWorkerPool(const DecodeWorkerPool&) = delete;
     DecodeWorkerPool& operator=(const DecodeWorkerPool&) = delete;
 
-    // ThumbnailGenerator::generate, else ThumbnailGenerator::imageIOThumbnail.
+    // ThumbnailGenerator::generate, else ThumbnailGenerator::imageIOThumbnail;
+    // measured, it carries its source's measures (MeasuresNote).
     std::optional<QImage> thumbnail(const QString& path, int bucket, double scale);
+    std::optional<QImage> measuredThumbnail(const QString& path, int bucket, double scale);
     // ImageSource::thumbnail: upright, longer side at most `maxPixelSize`.
     std::optional<QImage> fittedThumbnail(const QString& path, int maxPixelSize);
     // ImageSource::properties.

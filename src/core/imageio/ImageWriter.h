@@ -4,7 +4,8 @@
 #include <QString>
 
 // Writes one image as a JPEG or PNG file. The written file carries no metadata
-// but the ICC profile of the image's colour space, when it has one.
+// but the ICC profile of the image's colour space, when it has one, and the
+// image's text entries (a JPEG comment or PNG text chunk each; a decoded file has none).
 namespace ImageWriter {
 
 // Quality of our cached thumbnails and of converted exports.

@@ -1,5 +1,6 @@
 #include "imageio/ThumbnailGenerator.h"
 
+#include "analysis/MeasuresNote.h"
 #include "imageio/ColorManagement.h"
 #include "imageio/HeifCodec.h"
 #include "imageio/ImageScaling.h"
@@ -29,40 +30,52 @@ QImage covering(const QImage& image, int side)
         ImageScaling::fitLongSide(image, ImageScaling::longSideCovering(image.size(), side, side * longSideCapFactor)));
 }
 
-std::optional<QImage> fromEmbeddedImage(const ImageSource& source, int side)
+// A preview or thumbnail item is used only when it covers the cell; else the
+// full image is worth its cost. `decodeSide` (at least `side`) is what the
+// decode should cover where the preview is larger.
+std::optional<QImage> embeddedImage(const ImageSource& source, int side, int decodeSide)
 {
-    // A preview or thumbnail item is used only when it covers the cell; else the
-    // full image is worth its cost.
     std::optional<QImage> image;
     if (const std::optional<RawCodec::Info> raw = source.rawInfo())
-        image = RawCodec::embeddedPreview(source.path(), *raw, side);
+        image = RawCodec::embeddedPreview(source.path(), *raw, decodeSide);
     else if (source.format() == ImageFormat::heif)
-        image = HeifCodec::thumbnailItem(source.path(), side);
+        image = HeifCodec::thumbnailItem(source.path(), decodeSide);
     if (!image || std::min(image->width(), image->height()) < side)
         return std::nullopt;
-    return covering(*image, side);
+    return image;
+}
+
+// The thumbnail made from `decoded`, measured first when asked.
+QImage finished(const QImage& decoded, int side, bool measure)
+{
+    QImage thumbnail = covering(decoded, side);
+    if (measure)
+        MeasuresNote::attach(thumbnail, ImageMeasures::of(decoded));
+    return thumbnail;
 }
 
 } // namespace
 
 namespace ThumbnailGenerator {
 
-std::optional<QImage> generate(const QString& path, int bucket, double scale)
+std::optional<QImage> generate(const QString& path, int bucket, double scale, bool measure)
 {
     const int side = int(bucket * scale);
     const std::optional<ImageSource> source = side > 0 ? ImageSource::open(path) : std::nullopt;
     if (!source)
         return std::nullopt;
-    if (std::optional<QImage> embedded = fromEmbeddedImage(*source, side))
-        return embedded;
+    // Measures want the working size on the longer side: a 3:2 frame's shorter side.
+    const int decodeSide = measure ? std::max(side, ImageMeasures::workingSize * 2 / 3) : side;
+    if (std::optional<QImage> embedded = embeddedImage(*source, side, decodeSide))
+        return finished(*embedded, side, measure);
 
     // The longer side that lets the shorter one cover the cell, from the stored
     // size (turning swaps the sides, not their lengths).
     const std::optional<ImageProperties> properties = source->properties();
     const QSize stored = properties ? properties->pixelSize.value_or(QSize()) : QSize();
     const int maxPixelSize = ImageScaling::longSideCovering(stored, side, side * longSideCapFactor);
-    if (std::optional<QImage> image = source->thumbnail(maxPixelSize))
-        return image;
+    if (std::optional<QImage> image = source->thumbnail(measure ? std::max(maxPixelSize, ImageMeasures::workingSize) : maxPixelSize))
+        return measure ? finished(*image, side, measure) : image;
     // A damaged RAW that will not develop may still carry a small usable preview.
     if (const std::optional<RawCodec::Info> raw = source->rawInfo()) {
         if (std::optional<QImage> preview = RawCodec::embeddedPreview(path, *raw, side))

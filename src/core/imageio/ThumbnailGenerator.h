@@ -13,8 +13,10 @@
 namespace ThumbnailGenerator {
 
 // `bucket` is the cell's side in points, `scale` the display's pixel ratio.
-// Thread-safe; absent when nothing decodes.
-std::optional<QImage> generate(const QString& path, int bucket, double scale);
+// With `measure`, the pixels the thumbnail is made from are decoded at least at
+// the measures' working size where the file allows, measured, and the
+// measures attached (MeasuresNote). Thread-safe; absent when nothing decodes.
+std::optional<QImage> generate(const QString& path, int bucket, double scale, bool measure = false);
 
 // The plain decode, the fallback where `generate` finds nothing: made from the
 // full image, upright, longer side at most bucket × scale pixels.

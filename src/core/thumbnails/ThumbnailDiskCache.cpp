@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -23,7 +24,14 @@ constexpr std::chrono::seconds touchInterval{3600};
 QImage decodeFile(const QString& path)
 {
     const std::optional<ImageSource> source = ImageSource::open(path);
-    return source ? source->image().value_or(QImage()) : QImage();
+    QImage image = source ? source->image().value_or(QImage()) : QImage();
+    // What was stored with it (its source's measures), from the header alone.
+    if (!image.isNull()) {
+        QImageReader header(path);
+        for (const QString& key : header.textKeys())
+            image.setText(key, header.text(key));
+    }
+    return image;
 }
 
 // Thumbnails are sRGB, which a file without a profile is taken to be: the

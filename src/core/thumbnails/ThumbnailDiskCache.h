@@ -11,7 +11,7 @@
 #include <vector>
 
 // Generated thumbnails as small image files in one folder, so that a thumbnail
-// made once survives restarts. Each key is one file "<keyHash>.jpg" (opaque,
+// made once survives restarts; the image's text entries are kept with it. Each key is one file "<keyHash>.jpg" (opaque,
 // JPEG quality 0.82) or "<keyHash>.png" (with alpha); a file's modification
 // time is its recency, refreshed by reads at most once an hour. Files appear
 // only by renaming a completely written "tmp-<UUID>" file, which listings

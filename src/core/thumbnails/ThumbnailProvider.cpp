@@ -1,5 +1,6 @@
 #include "ThumbnailProvider.h"
 
+#include "analysis/MeasuresNote.h"
 #include "decoding/DecodeWorkerPool.h"
 #include "platform/DisplayScale.h"
 #include "platform/MainThread.h"
@@ -18,7 +19,7 @@ ThumbnailProvider& ThumbnailProvider::shared()
     static ThumbnailProvider provider(
         ThumbnailDiskCache(ThumbnailDiskCache::defaultDirectory(), ThumbnailDiskCache::defaultMaxBytes,
                            ThumbnailDiskCache::defaultMaxCount, ThumbnailDiskCache::defaultMaxAge),
-        [](const QString& path, int bucket, double scale) { return decoders.thumbnail(path, bucket, scale); },
+        [](const QString& path, int bucket, double scale) { return decoders.measuredThumbnail(path, bucket, scale); },
         [](const QString&, int, double) { return std::optional<QImage>(); });
     // Gone before the provider: its drain at exit must not wait on a hung decode.
     static const struct StopDecoders {
@@ -67,6 +68,38 @@ void ThumbnailProvider::requestThumbnail(const QString& url, int bucket, qint64 
         m_inFlight.insert(key, {claim, priority});
     }
     schedule(key, scale, claim, priority);
+}
+
+void ThumbnailProvider::requestMeasures(const QString& url, int bucket, qint64 stamp, MeasuresCompletion completion)
+{
+    // The thumbnail's own request, so that one on its way for a cell is shared.
+    requestThumbnail(
+        url, bucket, stamp,
+        [this, url, bucket, stamp, completion = std::move(completion)](const QImage& image) {
+            if (image.isNull()) {
+                completion(std::nullopt);
+                return;
+            }
+            if (std::optional<ImageMeasures> measures = MeasuresNote::read(image)) {
+                completion(measures);
+                return;
+            }
+            // Cached before thumbnails carried measures: made again, and cached with them.
+            const double scale = DisplayScale::current();
+            const ThumbnailKey key{url, bucket, DisplayScale::band(scale), stamp};
+            m_diskQueue.async(
+                [this, key, scale, completion] {
+                    const QImage made = generate(key, scale);
+                    if (!made.isNull()) {
+                        m_cache.insert(key, made, costOf(made));
+                        if (m_diskCache.store(made, key))
+                            maybeCleanupAfterStore();
+                    }
+                    MainThread::post([completion, measures = MeasuresNote::read(made)] { completion(measures); });
+                },
+                static_cast<int>(Priority::prefetch));
+        },
+        Priority::prefetch);
 }
 
 QImage ThumbnailProvider::cachedThumbnail(const QString& url, int bucket, qint64 stamp)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ThumbnailDiskCache.h"
+#include "analysis/ImageMeasures.h"
 #include "ThumbnailKey.h"
 #include "ThumbnailRequestCoordinator.h"
 #include "platform/BoundedCache.h"
@@ -25,6 +26,7 @@ class ThumbnailProvider {
 public:
     using Completion = ThumbnailRequestCoordinator<ThumbnailKey>::Completion;
     using CleanupCompletion = std::function<void(ThumbnailDiskCache::CleanupResult, ThumbnailDiskCache::Stats)>;
+    using MeasuresCompletion = std::function<void(std::optional<ImageMeasures>)>;
     // Makes a thumbnail of the file at `path` for a square of `bucket` points at
     // display `scale`; absent when it cannot. Called on disk-queue threads.
     using Source = std::function<std::optional<QImage>(const QString& path, int bucket, double scale)>;
@@ -53,6 +55,12 @@ public:
     // Main thread. Returns at once; `completion` receives the thumbnail or a null image.
     void requestThumbnail(const QString& url, int bucket, qint64 stamp, Completion completion,
                           Priority priority = Priority::visible);
+
+    // Main thread. Returns at once; `completion` receives the measures the
+    // thumbnail of that key was made with (MeasuresNote), none when the file
+    // cannot be read. A thumbnail cached without them is made again. Ranks
+    // with prefetches, and shares the work of a request for the thumbnail.
+    void requestMeasures(const QString& url, int bucket, qint64 stamp, MeasuresCompletion completion);
 
     // Main thread. The thumbnail if it is in memory now; no disk access, no generation.
     QImage cachedThumbnail(const QString& url, int bucket, qint64 stamp);

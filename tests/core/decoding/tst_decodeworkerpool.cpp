@@ -1,3 +1,4 @@
+#include "analysis/MeasuresNote.h"
 #include "decoding/DecodeWorkerPool.h"
 
 #include "DecoderFixtures.h"
@@ -92,6 +93,15 @@ private slots:
         QVERIFY(thumbnail);
         QCOMPARE(*thumbnail, *ThumbnailGenerator::generate(path, 100, 2));
         QCOMPARE(thumbnail->size(), QSize(200, 267)); // turned upright by the orientation tag
+
+        // Measured, it is the same picture carrying the measures of what it was made from.
+        const std::optional<QImage> measured = decoders.measuredThumbnail(path, 100, 2);
+        QVERIFY(measured);
+        QCOMPARE(measured->size(), thumbnail->size());
+        const std::optional<ImageMeasures> measures = MeasuresNote::read(*measured);
+        QVERIFY(measures);
+        QVERIFY(*measures == *MeasuresNote::read(*ThumbnailGenerator::generate(path, 100, 2, true)));
+        QVERIFY(!MeasuresNote::read(*thumbnail));
 
         const std::optional<QImage> fitted = decoders.fittedThumbnail(path, 320);
         QVERIFY(fitted);

@@ -2,6 +2,7 @@
 
 #include "LegacyNames.h"
 #include "TestSupport.h"
+#include "analysis/MeasuresNote.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "platform/DisplayScale.h"
 
@@ -175,6 +176,58 @@ private slots:
         QCOMPARE(second.calls.load(), 0);
     }
 
+    // The measures come with the thumbnail: from the generator, then from the
+    // cached file once memory has forgotten it; a thumbnail cached without
+    // them (an earlier version's) is shown as it is, and made again with them
+    // when they are asked for.
+    void measuresTravelWithTheThumbnail()
+    {
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+        QImage picture(600, 400, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        for (int x = 0; x < 600; x += 8)
+            for (int y = 0; y < 400; ++y)
+                picture.setPixel(x, y, qRgb(255, 255, 255));
+        QVERIFY(picture.save(photo));
+        const auto measured = [](const QString& path, int bucket, double scale) {
+            return ThumbnailGenerator::generate(path, bucket, scale, true);
+        };
+        const auto measuresOf = [](ThumbnailProvider& provider, const QString& url) {
+            bool answered = false;
+            std::optional<ImageMeasures> result;
+            provider.requestMeasures(url, 96, 1, [&](std::optional<ImageMeasures> measures) {
+                answered = true;
+                result = measures;
+            });
+            [&] { QTRY_VERIFY(answered); }();
+            return result;
+        };
+        const std::optional<ImageMeasures> expected = MeasuresNote::read(*measured(photo, 96, DisplayScale::current()));
+        QVERIFY(expected);
+
+        // An earlier version cached the thumbnail without measures.
+        {
+            ThumbnailProvider old(diskCache(), [](const QString& path, int bucket, double scale) {
+                return ThumbnailGenerator::generate(path, bucket, scale);
+            }, nothing());
+            QVERIFY(!fetch(old, photo, 96, 1).isNull());
+            old.waitForIdle();
+        }
+        TestSource unused;
+        {
+            ThumbnailProvider provider(diskCache(), measured, nothing());
+            QVERIFY(!MeasuresNote::read(fetch(provider, photo, 96, 1))); // still read as it is
+            QVERIFY(measuresOf(provider, photo) == expected);
+            provider.waitForIdle();
+        }
+        ThumbnailProvider fromDisk(diskCache(), unused.source(), nothing());
+        QVERIFY(measuresOf(fromDisk, photo) == expected);
+        QVERIFY(MeasuresNote::read(fetch(fromDisk, photo, 96, 1)) == expected);
+        QCOMPARE(unused.calls.load(), 0);
+        QVERIFY(!measuresOf(fromDisk, dir.filePath(QStringLiteral("missing.jpg"))));
+    }
+
     // Three names decodeName shows alike: each thumbnail comes from its own file,
     // in memory and on disk.
     void namesThatAreNotUtf8HaveTheirOwnThumbnails()
@@ -190,7 +243,9 @@ private slots:
             }
         };
         {
-            ThumbnailProvider provider(diskCache(), &ThumbnailGenerator::generate, nothing());
+            ThumbnailProvider provider(
+                diskCache(), [](const QString& path, int bucket, double scale) { return ThumbnailGenerator::generate(path, bucket, scale); },
+                nothing());
             check(provider);
             provider.waitForIdle();
         }
