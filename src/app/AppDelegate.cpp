@@ -64,7 +64,7 @@ void AppDelegate::connectPanels()
     MainWindow* window = m_window->window();
     CommandActions& actions = m_window->actions();
     m_ratings.setWindow(window);
-    m_compare = std::make_unique<CompareCommands>(m_context, m_ratings, m_workQueue, window, actions);
+    m_compare = std::make_unique<CompareCommands>(m_context, m_ratings, m_culling, m_workQueue, window, actions);
     m_inspector = std::make_unique<InspectorCommands>(m_context, m_ratings, m_workQueue, window, actions);
     m_export = std::make_unique<ExportCommands>(m_context, m_jobs, m_workQueue, window, actions);
     m_trash = std::make_unique<TrashCommands>(m_context, m_library, m_ratings, m_history, m_jobs, m_workQueue, window,
@@ -83,6 +83,7 @@ void AppDelegate::connectPanels()
     updateHistoryCommands();
     m_ratings.connectCommands(actions);
     m_preview.connectCommands(actions);
+    m_culling.connectCommands(actions);
 
     connect(m_window.get(), &MainWindowController::openRequested, this, &AppDelegate::loadDirectory);
     connect(&m_library, &LibraryController::loadStarted, this, [this](const QString&, LibraryController::Origin origin) {

@@ -2,6 +2,7 @@
 
 #include "CommandActions.h"
 #include "CompareCommands.h"
+#include "CullingController.h"
 #include "ExportCommands.h"
 #include "GridController.h"
 #include "InspectorCommands.h"
@@ -81,9 +82,10 @@ private:
     QUndoStack m_history;
     RatingsController m_ratings{m_context, m_history};
     QuitGuard m_jobs;
-    LibraryController m_library{m_context, m_ratings, m_settings, m_workQueue};
-    GridController m_grid{m_context, m_ratings, m_settings, m_jobs};
-    PreviewController m_preview{m_context, m_ratings, m_grid};
+    CullingController m_culling{m_ratings, m_settings};
+    LibraryController m_library{m_context, m_ratings, m_culling, m_settings, m_workQueue};
+    GridController m_grid{m_context, m_ratings, m_culling, m_settings, m_jobs};
+    PreviewController m_preview{m_context, m_ratings, m_culling, m_grid};
     std::optional<QString> m_pendingDirectory;
     // Made with the window.
     std::unique_ptr<MainWindowController> m_window;

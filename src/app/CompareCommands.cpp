@@ -1,6 +1,7 @@
 #include "CompareCommands.h"
 
 #include "CommandActions.h"
+#include "CullingController.h"
 #include "RatingsController.h"
 #include "compare/CompareController.h"
 
@@ -9,8 +10,9 @@
 
 #include <algorithm>
 
-CompareCommands::CompareCommands(BrowsingContext& context, RatingsController& ratings, WorkQueue& workQueue,
-                                 QWidget* window, CommandActions& actions, QObject* parent)
+CompareCommands::CompareCommands(BrowsingContext& context, RatingsController& ratings,
+                                 const CullingController& culling, WorkQueue& workQueue, QWidget* window,
+                                 CommandActions& actions, QObject* parent)
     : QObject(parent)
     , m_context(context)
     , m_actions(actions)
@@ -26,6 +28,7 @@ CompareCommands::CompareCommands(BrowsingContext& context, RatingsController& ra
     };
     m_compare->ratingProvider = [&ratings](const QString& url) { return ratings.ratingStore().rating(url); };
     m_compare->labelProvider = [&ratings](const QString& url) { return ratings.ratingStore().label(url); };
+    m_compare->sharpestRegionProvider = [&culling](const QString& url) { return culling.sharpestRegionOf(url); };
     // The command stays available while the window is up, whatever is selected.
     m_compare->onVisibilityChanged = [this] { updateCommand(); };
     updateCommand();

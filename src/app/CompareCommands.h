@@ -6,6 +6,7 @@
 class BrowsingContext;
 class CommandActions;
 class CompareController;
+class CullingController;
 class RatingsController;
 class WorkQueue;
 class QWidget;
@@ -14,8 +15,8 @@ class QWidget;
 // command's enabling (two selected, or the window up). Main thread only.
 class CompareCommands : public QObject {
 public:
-    CompareCommands(BrowsingContext& context, RatingsController& ratings, WorkQueue& workQueue, QWidget* window,
-                    CommandActions& actions, QObject* parent = nullptr);
+    CompareCommands(BrowsingContext& context, RatingsController& ratings, const CullingController& culling,
+                    WorkQueue& workQueue, QWidget* window, CommandActions& actions, QObject* parent = nullptr);
 
     void toggle();
     bool isVisible() const;

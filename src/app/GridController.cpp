@@ -2,6 +2,7 @@
 #include "GridController.h"
 
 #include "CommandActions.h"
+#include "CullingController.h"
 #include "QuitGuard.h"
 #include "RatingsController.h"
 #include "grid/GridCollectionView.h"
@@ -19,17 +20,20 @@
 
 #include <algorithm>
 
-GridController::GridController(BrowsingContext& context, RatingsController& ratings, Settings& settings,
-                               const QuitGuard& jobs, QObject* parent)
+GridController::GridController(BrowsingContext& context, RatingsController& ratings, CullingController& culling,
+                               Settings& settings, const QuitGuard& jobs, QObject* parent)
     : QObject(parent)
     , m_context(context)
     , m_ratings(ratings)
+    , m_culling(culling)
     , m_settings(settings)
     , m_jobs(jobs)
     , m_step(std::clamp(settings.thumbBucket(), 0, int(bucketSizes.size()) - 1))
 {
     connect(&m_context, &BrowsingContext::visibleItemsChanged, this, &GridController::showVisibleItems);
     connect(&m_context, &BrowsingContext::ratingsChanged, this, &GridController::showRatings);
+    connect(&m_culling, &CullingController::measuresChanged, this, &GridController::showCullingMarks);
+    m_culling.bucket = [this] { return currentBucket(); };
     connect(&m_context, &BrowsingContext::selectionChanged, this, &GridController::updateCommands);
     connect(&m_jobs, &QuitGuard::busyChanged, this, &GridController::updateCommands);
 }
@@ -73,6 +77,18 @@ GridCollectionView* GridController::buildView(CommandActions& actions, QWidget* 
         if (self)
             self->mark(key);
     };
+    // A burst opens in place, or closes: by a click on its count, or by S on the selection.
+    m_view->onStackCountClicked = [self](GridIndexPath path) {
+        if (!self)
+            return;
+        if (const std::optional<qsizetype> flat = self->sections().flatIndex(path))
+            self->m_culling.toggleStack(self->m_context.visibleItems()[*flat].url);
+    };
+    m_view->onStackKeyPressed = [self] {
+        if (self && self->m_context.currentItem())
+            self->m_culling.toggleStack(*self->m_context.currentItem());
+    };
+    m_view->setShowsCullingMarks(m_culling.showsMarks());
     // Backspace and a Delete the window's shortcut did not take: the command, if enabled.
     m_view->onDeletePressed = [action = QPointer(actions.moveToTrash)] {
         if (action)
@@ -159,6 +175,7 @@ void GridController::configureCell(ImageCell& cell, const GridIndexPath& path)
     const ShotMarks marks = ShotMarks::of(m_ratings.ratingStore(), item);
     cell.configure(item, currentBucket(), marks.rating, marks.label);
     cell.view().setShotMark(shotMark(item, marks));
+    cell.view().setCullingMarks(m_culling.marksOf(item));
 }
 
 void GridController::prefetch(const QList<GridIndexPath>& paths)
@@ -246,6 +263,18 @@ void GridController::showRatings(const QList<QString>& urls)
             cell.value()->view().setMarks(marks.rating, marks.label);
             cell.value()->view().setShotMark(shotMark(item, marks));
         }
+    }
+}
+
+void GridController::showCullingMarks()
+{
+    if (!m_view)
+        return;
+    m_view->setShowsCullingMarks(m_culling.showsMarks());
+    const QHash<GridIndexPath, ImageCell*>& cells = m_view->visibleCells();
+    for (auto cell = cells.constBegin(); cell != cells.constEnd(); ++cell) {
+        if (const std::optional<qsizetype> flat = sections().flatIndex(cell.key()))
+            cell.value()->view().setCullingMarks(m_culling.marksOf(m_context.visibleItems()[*flat]));
     }
 }
 

@@ -18,6 +18,7 @@
 class CommandActions;
 class GridCollectionView;
 class QuitGuard;
+class CullingController;
 class RatingsController;
 class Settings;
 
@@ -31,8 +32,8 @@ class GridController : public QObject, public GridDataSource {
 public:
     static constexpr std::array<int, 5> bucketSizes = {96, 128, 176, 256, 352};
 
-    GridController(BrowsingContext& context, RatingsController& ratings, Settings& settings, const QuitGuard& jobs,
-                   QObject* parent = nullptr);
+    GridController(BrowsingContext& context, RatingsController& ratings, CullingController& culling, Settings& settings,
+                   const QuitGuard& jobs, QObject* parent = nullptr);
 
     // Makes the view; `pinchArea` also hands its pinches to the grid. The
     // commands are the window's: the grid triggers and keeps its own.
@@ -86,10 +87,13 @@ private:
     void showVisibleItems(BrowsingContext::Reveal reveal);
     // The cells on screen that show these images repaint their ratings.
     void showRatings(const QList<QString>& urls);
+    // Measures came in, or the marks switch changed: the cells on screen follow.
+    void showCullingMarks();
     void updateCommands();
 
     BrowsingContext& m_context;
     RatingsController& m_ratings;
+    CullingController& m_culling;
     Settings& m_settings;
     const QuitGuard& m_jobs;
     CommandActions* m_actions = nullptr;

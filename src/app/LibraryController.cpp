@@ -3,6 +3,7 @@
 #include "LibraryController.h"
 
 #include "CommandActions.h"
+#include "CullingController.h"
 #include "RatingsController.h"
 
 #include "library/DateGrouper.h"
@@ -44,11 +45,12 @@ struct LibraryController::LoadOutcome {
     FileDetails::Readings details; // read for a capture-date sort
 };
 
-LibraryController::LibraryController(BrowsingContext& context, RatingsController& ratings, Settings& settings,
-                                     WorkQueue& workQueue, QObject* parent)
+LibraryController::LibraryController(BrowsingContext& context, RatingsController& ratings, CullingController& culling,
+                                     Settings& settings, WorkQueue& workQueue, QObject* parent)
     : QObject(parent)
     , m_context(context)
     , m_ratings(ratings)
+    , m_culling(culling)
     , m_settings(settings)
     , m_workQueue(workQueue)
     , m_sortKey(settings.sortKey())
@@ -60,6 +62,8 @@ LibraryController::LibraryController(BrowsingContext& context, RatingsController
 {
     connect(&m_ratings, &RatingsController::marksSet, this, &LibraryController::refilterForMarks);
     connect(&m_ratings, &RatingsController::sidecarRatingsRead, this, &LibraryController::showSidecarRatings);
+    connect(&m_culling, &CullingController::stacksChanged, this, [this] { rebuild(BrowsingContext::Reveal::unchanged); });
+    connect(&m_culling, &CullingController::measuresChanged, this, &LibraryController::followMeasures);
     connect(this, &LibraryController::stateChanged, this, &LibraryController::updateCommands);
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(150);
@@ -96,6 +100,9 @@ void LibraryController::connectCommands(CommandActions& actions)
     filterItem(actions.unratedOnly, [](RatingFilter& filter, bool on) { filter.setUnratedOnly(on); });
     filterItem(actions.rejectedOnly, [](RatingFilter& filter, bool on) { filter.setRejectedOnly(on); });
     filterItem(actions.hideRejected, [](RatingFilter& filter, bool on) { filter.setHideRejected(on); });
+    filterItem(actions.blurryOnly, [](RatingFilter& filter, bool on) { filter.setBlurryOnly(on); });
+    filterItem(actions.bestOnly, [](RatingFilter& filter, bool on) { filter.setBestOnly(on); });
+    filterItem(actions.burstsOnly, [](RatingFilter& filter, bool on) { filter.setBurstsOnly(on); });
     for (int value = 0; value < int(actions.labelFilter.size()); ++value) {
         const ColourLabel label = ColourLabel(value);
         filterItem(actions.labelFilter[value], [label](RatingFilter& filter, bool on) { filter.setLabelChecked(label, on); });
@@ -103,6 +110,7 @@ void LibraryController::connectCommands(CommandActions& actions)
     connect(actions.sortByName, &QAction::triggered, this, [this] { pickSortKey(SortKey::name); });
     connect(actions.sortByDate, &QAction::triggered, this, [this] { pickSortKey(SortKey::date); });
     connect(actions.sortByCaptureDate, &QAction::triggered, this, [this] { pickSortKey(SortKey::captureDate); });
+    connect(actions.sortByFocus, &QAction::triggered, this, [this] { pickSortKey(SortKey::focus); });
     updateCommands();
 }
 
@@ -120,6 +128,9 @@ void LibraryController::updateCommands()
     m_actions->unratedOnly->setChecked(m_ratingFilter.unratedOnly());
     m_actions->rejectedOnly->setChecked(m_ratingFilter.rejectedOnly());
     m_actions->hideRejected->setChecked(m_ratingFilter.hidesRejected());
+    m_actions->blurryOnly->setChecked(m_ratingFilter.blurryOnly());
+    m_actions->bestOnly->setChecked(m_ratingFilter.bestOnly());
+    m_actions->burstsOnly->setChecked(m_ratingFilter.burstsOnly());
     for (int value = 0; value < int(m_actions->labelFilter.size()); ++value)
         m_actions->labelFilter[value]->setChecked(m_ratingFilter.isLabelChecked(ColourLabel(value)));
     const auto sortItem = [this](QAction* action, SortKey key, const QString& title) {
@@ -130,6 +141,7 @@ void LibraryController::updateCommands()
     sortItem(m_actions->sortByName, SortKey::name, QStringLiteral("按名称"));
     sortItem(m_actions->sortByDate, SortKey::date, QStringLiteral("按日期"));
     sortItem(m_actions->sortByCaptureDate, SortKey::captureDate, QStringLiteral("按拍摄日期"));
+    sortItem(m_actions->sortByFocus, SortKey::focus, QStringLiteral("按清晰度"));
 }
 
 void LibraryController::load(QString url, Origin origin)
@@ -282,25 +294,33 @@ QString LibraryController::folderName(const QString& path)
     return FilePath::displayName(FilePath::fileNameOf(FilePath::absolute(path)));
 }
 
-void LibraryController::regroup() { m_shots = m_mergePairs ? ShotGrouper::group(m_items) : m_items; }
+void LibraryController::regroup()
+{
+    m_shots = m_mergePairs ? ShotGrouper::group(m_items) : m_items;
+    m_culling.setShots(m_shots, m_details);
+}
 
 void LibraryController::rebuild(BrowsingContext::Reveal reveal)
 {
     resolveActiveFilter();
     QList<ImageItem> visible = ItemSorter::filtered(m_shots, m_activeFilter);
+    // A closed stack is its best frame: filters judge that one.
+    m_culling.foldStacks(visible);
     // A shot passes or fails by the marks it shows, not by one of its files'.
     RatingStore& store = m_ratings.ratingStore();
     if (m_ratingFilter.isActive()) {
         visible.removeIf([&](const ImageItem& item) {
             const ShotMarks marks = ShotMarks::of(store, item);
-            return !m_ratingFilter.matches(marks.rating, marks.label);
+            return !m_ratingFilter.matches(marks.rating, marks.label)
+                   || (m_ratingFilter.dependsOnCulling() && !m_ratingFilter.matches(m_culling.marksOf(item)));
         });
     }
     if (!m_searchQuery.isEmpty()) {
         const LibrarySearch search(m_searchQuery);
         visible.removeIf([&](const ImageItem& item) {
             const LibrarySearch::MarkLookup marks{[&](const QString&) { return ShotMarks::of(store, item).rating; },
-                                                  [&](const QString&) { return ShotMarks::of(store, item).label; }};
+                                                  [&](const QString&) { return ShotMarks::of(store, item).label; },
+                                                  [&](const QString&) { return m_culling.marksOf(item); }};
             return !search.matches(item, marks);
         });
     }
@@ -342,6 +362,16 @@ bool LibraryController::dependsOnMarks() const
         return true;
     const LibrarySearch search(m_searchQuery);
     return search.dependsOnRatings() || search.dependsOnLabels();
+}
+
+void LibraryController::followMeasures()
+{
+    if (m_sortKey == SortKey::focus) {
+        sortNow();
+        return;
+    }
+    if (m_ratingFilter.dependsOnCulling() || LibrarySearch(m_searchQuery).dependsOnCulling())
+        rebuild(BrowsingContext::Reveal::unchanged);
 }
 
 void LibraryController::refilterForMarks()
@@ -442,7 +472,10 @@ void LibraryController::resort()
 
 void LibraryController::sortNow()
 {
-    ItemSorter::sort(m_items, m_sortKey, m_sortAscending);
+    ItemSorter::sort(m_items, m_sortKey, m_sortAscending, [this](const QString& url) -> std::optional<float> {
+        const std::optional<ImageMeasures> measures = m_culling.measuresOf(url);
+        return measures ? std::optional(measures->focus) : std::nullopt;
+    });
     regroup();
     rebuild(BrowsingContext::Reveal::selection);
 }
@@ -476,13 +509,15 @@ void LibraryController::readDetails()
 
 void LibraryController::detailsRead()
 {
-    if (m_sortKey != SortKey::captureDate)
-        return;
+    // Capture times and camera bodies make the bursts.
+    const bool stacksChanged = m_culling.setShots(m_shots, m_details);
     QList<ImageItem> dated = m_details.withCaptureDates(m_items);
-    if (dated == m_items)
-        return;
-    m_items = std::move(dated);
-    sortNow();
+    if (m_sortKey == SortKey::captureDate && dated != m_items) {
+        m_items = std::move(dated);
+        sortNow();
+    } else if (stacksChanged) {
+        rebuild(BrowsingContext::Reveal::unchanged);
+    }
 }
 
 void LibraryController::removeItems(const QSet<QString>& urls)

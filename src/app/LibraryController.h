@@ -23,6 +23,7 @@
 #include <optional>
 
 class CommandActions;
+class CullingController;
 class RatingsController;
 class Settings;
 
@@ -34,8 +35,8 @@ class LibraryController : public QObject {
     Q_OBJECT
 
 public:
-    LibraryController(BrowsingContext& context, RatingsController& ratings, Settings& settings, WorkQueue& workQueue,
-                      QObject* parent = nullptr);
+    LibraryController(BrowsingContext& context, RatingsController& ratings, CullingController& culling,
+                      Settings& settings, WorkQueue& workQueue, QObject* parent = nullptr);
     ~LibraryController() override;
 
     // Takes over the folder commands (refresh, the way up, sort, subfolders,
@@ -118,6 +119,7 @@ private:
     void resolveActiveFilter();
     // The folder's items as shots, again after they or the merge option change:
     // a rebuild (a filter, a mark a filter depends on) does not group again.
+    // The culling help measures the shots and groups their bursts.
     void regroup();
     // Recomputes the visible items and hands them to the context.
     void rebuild(BrowsingContext::Reveal reveal);
@@ -125,6 +127,8 @@ private:
     bool dependsOnMarks() const;
     void refilterForMarks();
     void showSidecarRatings();
+    // New measures: a focus sort sorts again, a filter or search on culling marks refilters.
+    void followMeasures();
     void resort();
     void sortNow();
     // Reads the details of the files not read yet in the background: their
@@ -135,6 +139,7 @@ private:
 
     BrowsingContext& m_context;
     RatingsController& m_ratings;
+    CullingController& m_culling;
     Settings& m_settings;
     WorkQueue& m_workQueue;
     CommandActions* m_actions = nullptr;

@@ -1,6 +1,7 @@
 #include "PreviewController.h"
 
 #include "CommandActions.h"
+#include "CullingController.h"
 #include "GridController.h"
 #include "RatingsController.h"
 #include "grid/GridCollectionView.h"
@@ -12,8 +13,8 @@
 #include "ratings/RatingStore.h"
 #include "thumbnails/ThumbnailProvider.h"
 
-PreviewController::PreviewController(BrowsingContext& context, RatingsController& ratings, GridController& grid,
-                                     QObject* parent)
+PreviewController::PreviewController(BrowsingContext& context, RatingsController& ratings,
+                                     const CullingController& culling, GridController& grid, QObject* parent)
     : QObject(parent)
     , m_context(context)
     , m_ratings(ratings)
@@ -35,6 +36,8 @@ PreviewController::PreviewController(BrowsingContext& context, RatingsController
     m_model->labelOf = [self](const QString& url) {
         return self ? self->m_ratings.ratingStore().label(url) : ColourLabel::none;
     };
+    // Z goes to where the image is sharpest.
+    m_model->sharpestRegionOf = [&culling](const QString& url) { return culling.sharpestRegionOf(url); };
     m_model->placeholderFor = [self](const QString& url, std::function<void(const QImage&)> done) {
         if (self)
             self->placeholder(url, std::move(done));

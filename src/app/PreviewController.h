@@ -14,6 +14,7 @@
 
 class BrowsingContext;
 class CommandActions;
+class CullingController;
 class GridController;
 class PreviewModel;
 class RatingsController;
@@ -27,8 +28,8 @@ class PreviewController : public QObject {
     Q_OBJECT
 
 public:
-    PreviewController(BrowsingContext& context, RatingsController& ratings, GridController& grid,
-                      QObject* parent = nullptr);
+    PreviewController(BrowsingContext& context, RatingsController& ratings, const CullingController& culling,
+                      GridController& grid, QObject* parent = nullptr);
 
     // Auto-advance follows this command's check mark.
     void connectCommands(const CommandActions& actions) { m_actions = &actions; }

@@ -46,6 +46,7 @@ public:
     QAction* const recursiveScan = make(QStringLiteral("包含子文件夹"), {}, true);
     QAction* const onlyRated = make(QStringLiteral("仅显示已评分"), {}, true);
     QAction* const mergePairs = make(QStringLiteral("合并 RAW+JPEG"), {}, true);
+    QAction* const showCullingMarks = make(QStringLiteral("显示模糊与曝光标记"), {}, true);
     QAction* const zoomIn = make(QStringLiteral("放大缩略图"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
     QAction* const zoomOut = make(QStringLiteral("缩小缩略图"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
     QAction* const inspector = make(QStringLiteral("显示文件信息"), QKeySequence(Qt::CTRL | Qt::Key_I));

@@ -38,6 +38,7 @@ MainMenuBar::MainMenuBar(CommandActions& actions, QWidget* parent)
     sort->addActions({actions.sortByName, actions.sortByDate, actions.sortByCaptureDate, actions.sortByFocus});
     view->addAction(actions.recursiveScan);
     view->addAction(actions.mergePairs);
+    view->addAction(actions.showCullingMarks);
     view->addAction(actions.onlyRated);
     QMenu* filter = view->addMenu(QStringLiteral("筛选"));
     filter->addActions({actions.minimumStars.begin(), actions.minimumStars.end()});

@@ -74,11 +74,10 @@ bool ImageItem::isSupportedImage(const QString& url)
     return TypeRegistry::isImageExtension(extension) || supportedExtensions().contains(extension);
 }
 
-ImageItem ImageItem::withCaptureDate(std::optional<Timestamp> date, const QString& cameraBody) const
+ImageItem ImageItem::withCaptureDate(std::optional<Timestamp> date) const
 {
     ImageItem copy = *this;
     copy.captureDate = date;
-    copy.cameraBody = cameraBody;
     copy.captureDateResolved = true;
     return copy;
 }

@@ -18,9 +18,6 @@ struct ImageItem {
     Timestamp modificationDate = Timestamps::distantPast();
     std::optional<Timestamp> captureDate;
     bool captureDateResolved = false;
-    // The camera body that took it, read with the capture date: equal for the
-    // frames of one body, empty when unknown (ImageProperties::cameraBody).
-    QString cameraBody;
     // The other files of the shot this item stands for (its camera RAW beside
     // this JPEG); empty for a file on its own.
     QList<QString> companions;
@@ -47,8 +44,8 @@ struct ImageItem {
     // The capture date when known, else the modification date.
     Timestamp effectiveDate() const { return captureDate.value_or(modificationDate); }
 
-    // The same item with its capture date, and the body read with it, looked up.
-    ImageItem withCaptureDate(std::optional<Timestamp> date, const QString& cameraBody = {}) const;
+    // The same item with its capture date looked up.
+    ImageItem withCaptureDate(std::optional<Timestamp> date) const;
 
     friend bool operator==(const ImageItem&, const ImageItem&) = default;
 };

@@ -17,6 +17,7 @@ const QString onlyRatedKey = QStringLiteral("onlyRated");
 const QString ratingFilterKey = QStringLiteral("ratingFilter");
 const QString autoAdvanceKey = QStringLiteral("autoAdvance");
 const QString mergePairsKey = QStringLiteral("mergePairs");
+const QString cullingMarksKey = QStringLiteral("showsCullingMarks");
 const QString sidebarVisibleKey = QStringLiteral("sidebarVisible");
 const QString thumbBucketKey = QStringLiteral("thumbBucket");
 const QString lastUpdateCheckKey = QStringLiteral("lastUpdateCheck");
@@ -86,6 +87,10 @@ void Settings::setRatingFilter(const RatingFilter& filter)
 bool Settings::mergePairs() const { return boolean(mergePairsKey).value_or(true); }
 
 void Settings::setMergePairs(bool merge) { m_settings.setValue(mergePairsKey, merge); }
+
+bool Settings::showsCullingMarks() const { return boolean(cullingMarksKey).value_or(true); }
+
+void Settings::setShowsCullingMarks(bool shows) { m_settings.setValue(cullingMarksKey, shows); }
 
 bool Settings::autoAdvance() const { return boolean(autoAdvanceKey).value_or(false); }
 

@@ -40,6 +40,9 @@ public:
     // "合并 RAW+JPEG": a camera RAW and its JPEG show as one shot.
     bool mergePairs() const; // true when absent
     void setMergePairs(bool merge);
+    // The focus and exposure marks on cells.
+    bool showsCullingMarks() const; // true when absent
+    void setShowsCullingMarks(bool shows);
     bool autoAdvance() const; // false when absent
     void setAutoAdvance(bool advance);
     bool sidebarVisible() const; // true when absent
