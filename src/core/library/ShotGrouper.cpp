@@ -21,10 +21,12 @@ Role roleOf(const QString& lowerCasedExtension)
 // each spelling as written ("CR2", "cr2") is lower-cased and looked up once.
 class RoleByExtension {
 public:
-    // `url` must outlive this object: the spelling is kept as a view into it.
-    Role of(const QString& url)
+    // `item` must outlive this object: the spelling is kept as a view into its name.
+    Role of(const ImageItem& item)
     {
-        const QStringView extension = ImageItem::extension(url);
+        // The name is the stem, a dot and the extension, or the stem alone.
+        const QStringView extension = item.stem.size() < item.name.size() ? QStringView(item.name).sliced(item.stem.size() + 1)
+                                                                           : QStringView();
         auto at = m_roles.constFind(extension);
         if (at == m_roles.cend())
             at = m_roles.insert(extension, roleOf(extension.toString().toLower()));
@@ -140,8 +142,9 @@ QList<ImageItem> group(const QList<ImageItem>& items)
     groups.reserve(items.size());
     QList<qsizetype> groupOf(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
+        // The url is the folder, a slash and the name.
         const QString& url = items[i].url;
-        const QStringView folder = QStringView(url).first(std::max<qsizetype>(url.lastIndexOf(QLatin1Char('/')), 0));
+        const QStringView folder = QStringView(url).first(std::max<qsizetype>(url.size() - items[i].name.size() - 1, 0));
         const GroupKey key{folders.of(folder), stems[i]};
         auto at = indexByKey.find(key);
         if (at == indexByKey.end()) {
@@ -150,7 +153,7 @@ QList<ImageItem> group(const QList<ImageItem>& items)
         }
         groupOf[i] = *at;
         Group& group = groups[*at];
-        switch (roles.of(url)) {
+        switch (roles.of(items[i])) {
         case Role::raw:
             group.raw = i;
             ++group.raws;
