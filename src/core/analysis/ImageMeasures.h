@@ -11,10 +11,14 @@
 // pixels as its thumbnail: how sharp it is and where, how much is clipped, and a
 // hash that finds the frames of one scene.
 struct ImageMeasures {
-    // Longer side of the luminance the measures are taken on: about what the
-    // largest grid thumbnails decode anyway, and large enough that one frame's
-    // blur shows at it; fixed so that scores compare across cameras.
-    static constexpr int workingSize = 1024;
+    // Longer side of the luminance the measures are taken on: what a 24 MP
+    // JPEG decodes to at its smallest DCT scale, so measuring costs the
+    // thumbnail no larger decode, and large enough that one frame's blur shows
+    // at it; fixed so that scores compare across cameras.
+    static constexpr int workingSize = 768;
+    // The least longer side a decode for measuring needs: a DCT-scaled JPEG
+    // this close to the working size is measured as it is decoded.
+    static constexpr int decodedSize = workingSize * 15 / 16;
 
     float focus = 0;         // contrast-normalised sharpness of the sharpest patches; higher is sharper; comparable across cameras
     QPointF sharpest{0.5, 0.5}; // centre of the sharpest region, as fractions (0..1) of the upright image's width and height

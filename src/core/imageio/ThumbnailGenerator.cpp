@@ -64,8 +64,8 @@ std::optional<QImage> generate(const QString& path, int bucket, double scale, bo
     const std::optional<ImageSource> source = side > 0 ? ImageSource::open(path) : std::nullopt;
     if (!source)
         return std::nullopt;
-    // Measures want the working size on the longer side: a 3:2 frame's shorter side.
-    const int decodeSide = measure ? std::max(side, ImageMeasures::workingSize * 2 / 3) : side;
+    // Measures want about the working size on the longer side: a 3:2 frame's shorter side.
+    const int decodeSide = measure ? std::max(side, ImageMeasures::decodedSize * 2 / 3) : side;
     if (std::optional<QImage> embedded = embeddedImage(*source, side, decodeSide))
         return finished(*embedded, side, measure);
 
@@ -74,7 +74,7 @@ std::optional<QImage> generate(const QString& path, int bucket, double scale, bo
     const std::optional<ImageProperties> properties = source->properties();
     const QSize stored = properties ? properties->pixelSize.value_or(QSize()) : QSize();
     const int maxPixelSize = ImageScaling::longSideCovering(stored, side, side * longSideCapFactor);
-    if (std::optional<QImage> image = source->thumbnail(measure ? std::max(maxPixelSize, ImageMeasures::workingSize) : maxPixelSize))
+    if (std::optional<QImage> image = source->thumbnail(measure ? std::max(maxPixelSize, ImageMeasures::decodedSize) : maxPixelSize))
         return measure ? finished(*image, side, measure) : image;
     // A damaged RAW that will not develop may still carry a small usable preview.
     if (const std::optional<RawCodec::Info> raw = source->rawInfo()) {
