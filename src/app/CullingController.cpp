@@ -32,13 +32,16 @@ CullingController::CullingController(RatingsController& ratings, Settings& setti
 
 bool CullingController::setShots(const QList<ImageItem>& shots, const FileDetails& details)
 {
-    ++m_generation;
     m_shots = shots;
     m_frames.clear();
     m_frames.reserve(shots.size());
     m_toMeasure.clear();
+    m_stamps.clear();
+    m_stamps.reserve(shots.size());
     QHash<QString, Measured> kept;
     for (const ImageItem& shot : shots) {
+        const qint64 stamp = ImageCell::stamp(shot);
+        m_stamps.insert(shot.url, stamp);
         const CaptureDate::Reading* reading = details.reading(shot);
         BurstGrouper::Frame frame;
         frame.name = shot.name;
@@ -48,17 +51,16 @@ bool CullingController::setShots(const QList<ImageItem>& shots, const FileDetail
         }
         m_frames.append(frame);
         const auto measured = m_measures.constFind(shot.url);
-        if (measured != m_measures.constEnd() && measured->stamp == ImageCell::stamp(shot))
+        if (measured != m_measures.constEnd() && measured->stamp == stamp)
             kept.insert(shot.url, *measured);
-        else
+        else if (m_inFlight.value(shot.url) != stamp)
             m_toMeasure.append(shot);
     }
     m_measures = std::move(kept);
-    m_inFlight = 0;
     std::reverse(m_toMeasure.begin(), m_toMeasure.end()); // taken from the back
     const bool stacksChanged = groupBursts();
     updateCommands();
-    for (int i = 0; i < measuresInFlight; ++i)
+    while (m_inFlight.size() < measuresInFlight && !m_toMeasure.isEmpty())
         measureNext();
     return stacksChanged;
 }
@@ -69,15 +71,15 @@ void CullingController::measureNext()
         return;
     const ImageItem shot = m_toMeasure.takeLast();
     const qint64 stamp = ImageCell::stamp(shot);
-    ++m_inFlight;
+    m_inFlight.insert(shot.url, stamp);
     QPointer<CullingController> self(this);
-    const quint64 generation = m_generation;
     ThumbnailProvider::shared().requestMeasures(
-        shot.url, bucket(), stamp, [self, generation, url = shot.url, stamp](std::optional<ImageMeasures> measures) {
-            if (!self || generation != self->m_generation)
+        shot.url, bucket(), stamp, [self, url = shot.url, stamp](std::optional<ImageMeasures> measures) {
+            if (!self)
                 return;
-            --self->m_inFlight;
-            if (measures)
+            self->m_inFlight.remove(url);
+            // Kept while the folder still shows that version of the file.
+            if (measures && self->m_stamps.value(url, -1) == stamp)
                 self->m_measures.insert(url, Measured{stamp, *measures});
             if (!self->m_settle.isActive())
                 self->m_settle.start();

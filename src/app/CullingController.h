@@ -87,9 +87,9 @@ private:
     QList<ImageItem> m_shots;
     QList<BurstGrouper::Frame> m_frames; // one per shot, the measures filled in by regroup()
     QHash<QString, Measured> m_measures; // by the shot's url
+    QHash<QString, qint64> m_stamps;     // the version of each shot's file (ImageCell::stamp)
     QList<ImageItem> m_toMeasure;        // not asked yet, in the folder's order
-    int m_inFlight = 0;
-    quint64 m_generation = 0; // answers for an older set of shots are dropped
+    QHash<QString, qint64> m_inFlight;   // asked, with the version asked for
     QTimer m_settle;          // gathers answers into one regrouping
 
     QList<Stack> m_stacks;

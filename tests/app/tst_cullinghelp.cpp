@@ -127,6 +127,34 @@ private slots:
         QCOMPARE(shown().size(), 2);
     }
 
+    // The focus sort, the filter items and the search words go by the marks;
+    // a closed stack is its best frame.
+    void sortFilterAndSearchFollowTheMarks_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("focus sort, softest first") << QStringLiteral("按清晰度") << QString()
+                                                   << QStringList{"IMG_4.jpg", "IMG_2.jpg"};
+        QTest::newRow("only blurry") << QStringLiteral("仅模糊") << QString() << QStringList{"IMG_4.jpg"};
+        QTest::newRow("only bursts") << QStringLiteral("仅连拍") << QString() << QStringList{"IMG_2.jpg"};
+        QTest::newRow("search burst") << QString() << QStringLiteral("burst") << QStringList{"IMG_2.jpg"};
+        QTest::newRow("search blurry") << QString() << QStringLiteral("blurry") << QStringList{"IMG_4.jpg"};
+    }
+
+    void sortFilterAndSearchFollowTheMarks()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        QTRY_COMPARE(shown(), QStringList({"IMG_2.jpg", "IMG_4.jpg"}));
+        if (!command.isEmpty())
+            WindowSupport::chooseCommand(m_delegate->window(), command);
+        if (!search.isEmpty())
+            WindowSupport::typeSearch(m_delegate->window(), search);
+        QTRY_COMPARE(shown(), expected);
+    }
+
     void theCommandsRejectWhatTheySayInOneStep_data()
     {
         QTest::addColumn<QString>("command");
