@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -37,6 +38,15 @@ void limitMemory()
     ::setrlimit(RLIMIT_CORE, &noCore);
 }
 
+// Thumbnails decode into buffers of a few megabytes, file after file: taken
+// from the heap and reused, rather than mapped afresh for each file, which
+// the kernel faults in and zeroes again every time. At most 32 MiB stay free.
+void reuseImageBuffers()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,6 +60,7 @@ int main(int argc, char** argv)
     if (::getppid() != std::atoi(argv[2]))
         return 0;
     limitMemory();
+    reuseImageBuffers();
     ::setenv("OMP_NUM_THREADS", "1", 1);
 
     QCoreApplication application(argc, argv);

@@ -17,8 +17,9 @@ struct ImageMeasures {
     // at it; fixed so that scores compare across cameras.
     static constexpr int workingSize = 768;
     // The least longer side a decode for measuring needs: a DCT-scaled JPEG
-    // this close to the working size is measured as it is decoded.
-    static constexpr int decodedSize = workingSize * 15 / 16;
+    // or RAW preview this close to the working size is measured as it is
+    // decoded, so that measuring needs no larger decode than the thumbnail's.
+    static constexpr int decodedSize = workingSize * 5 / 6;
 
     float focus = 0;         // contrast-normalised sharpness of the sharpest patches; higher is sharper; comparable across cameras
     QPointF sharpest{0.5, 0.5}; // centre of the sharpest region, as fractions (0..1) of the upright image's width and height
