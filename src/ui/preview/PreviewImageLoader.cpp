@@ -18,10 +18,14 @@ qint64 bytesOf(const QImage& image) { return std::max<qint64>(image.sizeInBytes(
 PreviewImageLoader::PreviewImageLoader(Decoder decoder, FullDecoder fullDecoder, QObject* parent)
     : QObject(parent)
     , m_decoder(std::move(decoder))
-    , m_fullDecoder(std::move(fullDecoder))
+    , m_full(std::move(fullDecoder), m_queue, shownPriority)
     , m_queue(QStringLiteral("lumetta.preview"), QThread::InheritPriority, decodeThreads)
 {
     resetCache();
+    m_full.onFullImage = [this](const QString& url, const QImage& image) {
+        if (onFullImage)
+            onFullImage(url, image);
+    };
 }
 
 PreviewImageLoader::~PreviewImageLoader() { m_queue.discardPending(); }
@@ -47,7 +51,7 @@ void PreviewImageLoader::setItems(const QList<QString>& urls)
     m_urls = urls;
     m_index = -1;
     m_screenLoads.invalidate();
-    m_fullLoads.invalidate();
+    m_full.setShown({});
     m_inFlight.clear();
     // Images of the old list that are in the new one stay useful.
 }
@@ -57,6 +61,7 @@ void PreviewImageLoader::clear()
     setItems({});
     m_queue.discardPending();
     resetCache();
+    m_full.clear();
 }
 
 std::optional<QImage> PreviewImageLoader::show(qsizetype index)
@@ -65,8 +70,10 @@ std::optional<QImage> PreviewImageLoader::show(qsizetype index)
         return std::nullopt;
     m_index = index;
     *m_shownIndex = index;
-    m_fullLoads.invalidate();
+    m_full.setShown(m_urls[index]);
     std::optional<QImage> cached = m_cache->object(m_urls[index]);
+    if (cached)
+        m_full.startDwell();
     decodeAround(cached.has_value());
     return cached;
 }
@@ -121,23 +128,8 @@ void PreviewImageLoader::screenImageDecoded(qsizetype index, const QString& url,
     m_cache->insert(url, *image, bytesOf(*image));
     if (index != m_index)
         return;
+    m_full.startDwell();
     if (onScreenImage)
         onScreenImage(url, *image);
     decodeAround(true);
-}
-
-void PreviewImageLoader::requestFullSize()
-{
-    if (m_index < 0 || m_index >= m_urls.size())
-        return;
-    const QString url = m_urls[m_index];
-    // Paging on before it began skips the decode: it costs a lot.
-    m_fullLoads.invalidate();
-    m_fullLoads.run(
-        m_queue, [url, decoder = m_fullDecoder] { return decoder(url).value_or(QImage()); },
-        [this, url](const QImage& image) {
-            if (onFullImage)
-                onFullImage(url, image);
-        },
-        shownPriority);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AsyncLoader.h"
+#include "FullImageLoader.h"
 
 #include "platform/BoundedCache.h"
 #include "platform/PriorityWorkQueue.h"
@@ -22,14 +23,16 @@
 // that paging is instant. Nothing here ever waits for a decode. A result that
 // comes back after the user has moved on is dropped: every decode carries the
 // list generation it was made for, and is kept only while its image is still
-// on show or next to it. Main thread, except the decoders.
+// on show or next to it. The full-size image of the one on show comes from a
+// FullImageLoader: decoded while the user dwells on it, or when asked for.
+// Main thread, except the decoders.
 class PreviewImageLoader : public QObject {
     Q_OBJECT
 
 public:
     // Path and target size in device pixels in, upright image out; thread-safe.
     using Decoder = std::function<std::optional<QImage>(const QString& path, QSize target)>;
-    using FullDecoder = std::function<std::optional<QImage>(const QString& path)>;
+    using FullDecoder = FullImageLoader::Decoder;
 
     // Images decoded on each side of the one on show.
     static constexpr int neighbourReach = 2;
@@ -55,8 +58,10 @@ public:
     std::optional<QImage> show(qsizetype index);
     qsizetype currentIndex() const { return m_index; }
 
-    // Decodes the image on show at full size for `onFullImage`.
-    void requestFullSize();
+    // The image on show at full size for `onFullImage`: at once when the dwell
+    // has decoded it, else once it has decoded.
+    void requestFullSize() { m_full.request(); }
+    const FullImageLoader& fullImages() const { return m_full; }
 
     // Forgets the list and everything cached (the preview closed).
     void clear();
@@ -83,17 +88,16 @@ private:
     void resetCache();
 
     const Decoder m_decoder;
-    const FullDecoder m_fullDecoder;
     QSize m_target;
     QList<QString> m_urls;
     qsizetype m_index = -1;
-    // The list and size the screen images are decoded for, and the full-size request.
+    // The list and size the screen images are decoded for.
     AsyncLoader m_screenLoads{this};
-    AsyncLoader m_fullLoads{this};
     // The image on show, read by decodes to skip what the user has paged away from.
     std::shared_ptr<std::atomic<qsizetype>> m_shownIndex = std::make_shared<std::atomic<qsizetype>>(0);
     QSet<QString> m_inFlight;
     std::unique_ptr<BoundedCache<QString, QImage>> m_cache;
+    FullImageLoader m_full;
     // Last, so that it drains before anything its tasks touch is destroyed.
     PriorityWorkQueue m_queue;
 };

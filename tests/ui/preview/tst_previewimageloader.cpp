@@ -17,16 +17,14 @@ struct FakeDecoder {
     QSet<QString> held;
     QSet<QString> waiting;
     QStringList decoded;
+    QStringList fullStarted;
     QSize imageSize{64, 48};
 
     PreviewImageLoader::Decoder screen()
     {
         return [this](const QString& url, QSize) -> std::optional<QImage> {
             QMutexLocker locker(&mutex);
-            while (held.contains(url)) {
-                waiting.insert(url);
-                released.wait(&mutex);
-            }
+            waitWhileHeld(url);
             decoded.append(url);
             QImage image(imageSize, QImage::Format_RGB32); // the pixels do not matter, the size does
             image.setText(QStringLiteral("url"), url);
@@ -34,9 +32,25 @@ struct FakeDecoder {
         };
     }
 
-    static PreviewImageLoader::FullDecoder full()
+    PreviewImageLoader::FullDecoder full()
     {
-        return [](const QString&) -> std::optional<QImage> { return QImage(400, 300, QImage::Format_RGB32); };
+        return [this](const QString& url) -> std::optional<QImage> {
+            QMutexLocker locker(&mutex);
+            fullStarted.append(url);
+            waitWhileHeld(fullKey(url));
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.setText(QStringLiteral("url"), url);
+            return image;
+        };
+    }
+
+    // What hold() and release() take to stop the full-size decode of `url`.
+    static QString fullKey(const QString& url) { return url + QStringLiteral(" at full size"); }
+
+    QStringList fullDecodesStarted()
+    {
+        QMutexLocker locker(&mutex);
+        return fullStarted;
     }
 
     void hold(const QString& url)
@@ -49,6 +63,14 @@ struct FakeDecoder {
     {
         QMutexLocker locker(&mutex);
         return waiting.contains(url);
+    }
+
+    void waitWhileHeld(const QString& key)
+    {
+        while (held.contains(key)) {
+            waiting.insert(key);
+            released.wait(&mutex);
+        }
     }
 
     void release(const QString& url)
@@ -75,10 +97,15 @@ class PreviewImageLoaderTest : public QObject {
     FakeDecoder m_decoder;
     std::unique_ptr<PreviewImageLoader> m_loader;
     QStringList m_delivered;
+    QStringList m_fullDelivered;
 
     PreviewImageLoader& makeLoader(const QList<QString>& urls)
     {
-        m_loader = std::make_unique<PreviewImageLoader>(m_decoder.screen(), FakeDecoder::full());
+        m_loader = std::make_unique<PreviewImageLoader>(m_decoder.screen(), m_decoder.full());
+        m_loader->onFullImage = [this](const QString& url, const QImage& image) {
+            QCOMPARE(image.text(QStringLiteral("url")), url);
+            m_fullDelivered.append(url);
+        };
         m_loader->onScreenImage = [this](const QString& url, const QImage& image) {
             QCOMPARE(image.text(QStringLiteral("url")), url);
             m_delivered.append(url);
@@ -87,6 +114,8 @@ class PreviewImageLoaderTest : public QObject {
         m_loader->setItems(urls);
         return *m_loader;
     }
+
+    static void waitPastTheDwell() { QTest::qWait(int(2 * FullImageLoader::dwellTime.count())); }
 
     // Lets every decode run and its answer arrive.
     void settle()
@@ -99,9 +128,11 @@ private slots:
     void init()
     {
         m_decoder.decoded.clear();
+        m_decoder.fullStarted.clear();
         m_decoder.waiting.clear();
         m_decoder.imageSize = QSize(64, 48);
         m_delivered.clear();
+        m_fullDelivered.clear();
     }
 
     void cleanup() { m_loader.reset(); }
@@ -190,6 +221,81 @@ private slots:
         QVERIFY(!loader.show(1));
         settle();
         QCOMPARE(m_delivered, (QStringList{urls[1], urls[1]}));
+    }
+
+    // Looked at for a moment, the image on show is decoded at full size, so
+    // 100 % needs no decode; paging on within the dwell starts none.
+    void aDwellDecodesTheFullImageBeforeItIsAskedFor()
+    {
+        const QList<QString> urls = names(10);
+        PreviewImageLoader& loader = makeLoader(urls);
+        loader.show(1);
+        settle();
+        loader.show(2);
+        loader.show(3);
+        loader.show(4);
+        QTRY_VERIFY(loader.fullImages().isKept(urls[4]));
+        settle();
+        const QStringList started = m_decoder.fullDecodesStarted();
+        QCOMPARE(started.last(), urls[4]);
+        QCOMPARE(started.count(urls[4]), 1);
+        QVERIFY(!started.contains(urls[2]) && !started.contains(urls[3]));
+        QVERIFY(m_fullDelivered.isEmpty()); // kept, not shown: nobody asked yet
+
+        loader.requestFullSize();
+        QCOMPARE(m_fullDelivered, QStringList{urls[4]}); // at once
+        settle();
+        QCOMPARE(m_decoder.fullDecodesStarted(), started);
+
+        // Asked for before the dwell, it is decoded at once, and the dwell adds no second decode.
+        loader.show(5);
+        loader.requestFullSize();
+        QTRY_COMPARE(m_fullDelivered, (QStringList{urls[4], urls[5]}));
+        waitPastTheDwell();
+        settle();
+        QCOMPARE(m_decoder.fullDecodesStarted(), started + QStringList{urls[5]});
+    }
+
+    // A full decode runs on in its decoder after the user has moved on: the
+    // dwell on the next image waits for it, and its answer is dropped.
+    void aFullDecodeLeftBehindIsDroppedAndNoSecondRunsBesideIt()
+    {
+        const QList<QString> urls = names(10);
+        PreviewImageLoader& loader = makeLoader(urls);
+        m_decoder.hold(FakeDecoder::fullKey(urls[1]));
+        loader.show(1);
+        QTRY_VERIFY(m_decoder.isWaiting(FakeDecoder::fullKey(urls[1])));
+        loader.show(2);
+        waitPastTheDwell();
+        QCOMPARE(m_decoder.fullDecodesStarted(), QStringList{urls[1]});
+
+        m_decoder.release(FakeDecoder::fullKey(urls[1]));
+        QTRY_VERIFY(loader.fullImages().isKept(urls[2]));
+        QVERIFY(!loader.fullImages().isKept(urls[1]));
+        QCOMPARE(m_decoder.fullDecodesStarted(), (QStringList{urls[1], urls[2]}));
+        QVERIFY(m_fullDelivered.isEmpty());
+    }
+
+    // Full images are big: the one on show and the one before are kept, no more.
+    void atMostTwoFullImagesAreKept()
+    {
+        const QList<QString> urls = names(6);
+        PreviewImageLoader& loader = makeLoader(urls);
+        for (int i = 0; i < urls.size(); ++i) {
+            loader.show(i);
+            QTRY_VERIFY(loader.fullImages().isKept(urls[i]));
+            QVERIFY(loader.fullImages().keptCount() <= FullImageLoader::keptCountLimit);
+        }
+        QCOMPARE(loader.fullImages().keptCount(), 2);
+        QVERIFY(loader.fullImages().isKept(urls[4]));
+
+        // A step back finds its full image ready.
+        loader.show(4);
+        loader.requestFullSize();
+        QCOMPARE(m_fullDelivered, QStringList{urls[4]});
+
+        loader.clear();
+        QCOMPARE(loader.fullImages().keptCount(), 0);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "preview/PreviewModel.h"
+#include "preview/PreviewImageLoader.h"
 #include "preview/PreviewPanel.h"
 #include "ZoomableImageView.h"
 
@@ -105,6 +106,18 @@ private slots:
         preview.key(Qt::Key_Z);
         QVERIFY(preview.view()->isZoomed());
         QVERIFY(near(preview.middle(), QPointF(0.5, 0.5)));
+    }
+
+    // Looked at for a moment, the image is ready at full size: Z shows 100 % at once.
+    void zAfterADwellShowsTheFullImageAtOnce()
+    {
+        Preview preview(m_url);
+        QVERIFY(QTest::qWaitFor([&] { return preview.sharpShown(); }));
+        QVERIFY(QTest::qWaitFor([&] { return preview.model.panel().loader().fullImages().isKept(m_url); }));
+        preview.key(Qt::Key_Z);
+        QVERIFY(preview.view()->isZoomed());
+        QVERIFY(preview.fullShown());
+        QCOMPARE(preview.view()->fullImage().size(), imageSize);
     }
 };
 
