@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 // Asked of the thumbnail pipeline at once: enough to keep the decoders busy
