@@ -12,8 +12,9 @@
 class QThreadPool;
 class RatingStore;
 
-// What the folder's files tell from inside: their capture date and the marks
-// they carry (an in-camera rating, another tool's label). Read once per file
+// What the folder's files tell from inside: their capture date, the camera
+// body that took them, and the marks they carry (an in-camera rating, another
+// tool's label). Read once per file
 // version in the decoder processes, kept for the folder's files only.
 // Main thread, except read().
 class FileDetails {
