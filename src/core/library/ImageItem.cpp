@@ -62,9 +62,10 @@ const QSet<QString>& ImageItem::supportedExtensions()
     return extensions;
 }
 
-QStringView ImageItem::extension(const QString& url) { return extensionOf(lastComponent(url)); }
-
-QString ImageItem::lowerCasedExtension(const QString& url) { return extension(url).toString().toLower(); }
+QString ImageItem::lowerCasedExtension(const QString& url)
+{
+    return extensionOf(lastComponent(url)).toString().toLower();
+}
 
 bool ImageItem::isSupportedImage(const QString& url)
 {

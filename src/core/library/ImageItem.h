@@ -36,9 +36,7 @@ struct ImageItem {
     // This file and its companions: every file the item stands for.
     QList<QString> files() const { return QList<QString>{url} + companions; }
 
-    // The text after the last dot of the last path component, as written ("" when none).
-    static QStringView extension(const QString& url);
-    // The same, lower-cased.
+    // The lower-cased text after the last dot of the last path component ("" when none).
     static QString lowerCasedExtension(const QString& url);
 
     // The capture date when known, else the modification date.
