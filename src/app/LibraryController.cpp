@@ -509,13 +509,13 @@ void LibraryController::readDetails()
 
 void LibraryController::detailsRead()
 {
-    // Capture times and camera bodies make the bursts.
-    const bool stacksChanged = m_culling.setShots(m_shots, m_details);
+    // Capture times and camera bodies make the bursts: the sort groups the
+    // shots again, else they are handed over as they are.
     QList<ImageItem> dated = m_details.withCaptureDates(m_items);
     if (m_sortKey == SortKey::captureDate && dated != m_items) {
         m_items = std::move(dated);
         sortNow();
-    } else if (stacksChanged) {
+    } else if (m_culling.setShots(m_shots, m_details)) {
         rebuild(BrowsingContext::Reveal::unchanged);
     }
 }
