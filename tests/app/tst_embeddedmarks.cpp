@@ -1,5 +1,4 @@
 #include "AppDelegate.h"
-#include "CommandActions.h"
 #include "GridController.h"
 #include "grid/GridCollectionView.h"
 #include "grid/ImageCell.h"
@@ -8,6 +7,7 @@
 #include "ratings/RatingStore.h"
 
 #include "TestSupport.h"
+#include "WindowSupport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -44,10 +44,17 @@ private:
         return folder;
     }
 
-    static void waitForLoad(AppDelegate& delegate, const QString& folder)
+    // The folder handed over at start-up, loaded.
+    static std::unique_ptr<AppDelegate> open(const QString& folder)
     {
-        QTRY_VERIFY(delegate.library().currentDirectory() == folder && delegate.library().items().size() == 2
-                    && !delegate.library().isLoading());
+        auto delegate = std::make_unique<AppDelegate>();
+        delegate->applicationDidFinishLaunching({folder});
+        if (!QTest::qWaitFor([&] {
+                return delegate->library().currentDirectory() == folder && delegate->library().items().size() == 2
+                       && !delegate->library().isLoading();
+            }))
+            qFatal("the test folder did not load");
+        return delegate;
     }
 
     static void verifyMarks(AppDelegate& delegate, const QString& folder)
@@ -67,40 +74,30 @@ private slots:
     {
         Settings().setSortKey(SortKey::captureDate);
         const QString folder = makeFolder(QStringLiteral("Loaded"));
-        AppDelegate delegate;
-        delegate.applicationDidFinishLaunching({});
-        delegate.loadDirectory(folder);
-        waitForLoad(delegate, folder);
-        verifyMarks(delegate, folder);
+        verifyMarks(*open(folder), folder);
     }
 
     // Sorted by name, the cells show them once the files are read in the background.
     void shownUnderANameSort()
     {
         const QString folder = makeFolder(QStringLiteral("ByName"));
-        AppDelegate delegate;
-        delegate.applicationDidFinishLaunching({});
-        delegate.loadDirectory(folder);
-        waitForLoad(delegate, folder);
-        GridCollectionView* grid = delegate.grid().view();
+        const std::unique_ptr<AppDelegate> delegate = open(folder);
+        GridCollectionView* grid = delegate->grid().view();
         const auto cell = [grid](int item) { return grid->visibleCells().value({0, item}); };
         QTRY_VERIFY(cell(0) && cell(0)->view().rating() == 4);
         QTRY_VERIFY(cell(1) && cell(1)->view().rating() == -1);
         QCOMPARE(cell(1)->view().label(), ColourLabel::green);
-        verifyMarks(delegate, folder);
+        verifyMarks(*delegate, folder);
     }
 
     // The dates read at the load serve the capture-date sort.
     void switchingToCaptureDate()
     {
         const QString folder = makeFolder(QStringLiteral("Switched"));
-        AppDelegate delegate;
-        delegate.applicationDidFinishLaunching({});
-        delegate.loadDirectory(folder);
-        waitForLoad(delegate, folder);
-        delegate.commandActions()->sortByCaptureDate->trigger();
-        QTRY_VERIFY(delegate.library().items().first().captureDate.has_value());
-        verifyMarks(delegate, folder);
+        const std::unique_ptr<AppDelegate> delegate = open(folder);
+        WindowSupport::chooseCommand(delegate->window(), QStringLiteral("按拍摄日期"));
+        QTRY_VERIFY(delegate->library().items().first().captureDate.has_value());
+        verifyMarks(*delegate, folder);
     }
 };
 
