@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 
 #include "platform/FilePath.h"
 #include "platform/FolderTree.h"
+#include "platform/Settings.h"
 
 #include <cerrno>
 #include <functional>
@@ -180,6 +182,16 @@ inline bool makeDeepTree(const QByteArray& top, int depth, const char* leaf)
 // Removes a folder tree by its bytes, at any depth. QDir cannot reach names
 // that are not UTF-8; call this before such a QTemporaryDir goes out of scope.
 inline void removeTree(const QString& path) { FolderTree::remove(path); }
+
+// Settings as on a first launch, except that today's update check is done:
+// the automatic one would start in the middle of a test, and while it runs
+// the application is busy (undo, the Trash and export wait for it).
+inline void freshSettings()
+{
+    Settings settings;
+    settings.clear();
+    settings.setLastUpdateCheck(double(QDateTime::currentSecsSinceEpoch()));
+}
 
 } // namespace TestSupport
 

@@ -77,7 +77,7 @@ private:
     }
 
 private slots:
-    void init() { Settings().clear(); }
+    void init() { TestSupport::freshSettings(); }
     void cleanupTestCase() { TestSupport::removeTree(m_root.path()); }
 
     void firstStartWithEmptySettings()

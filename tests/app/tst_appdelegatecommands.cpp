@@ -128,7 +128,7 @@ private slots:
 
     void init()
     {
-        Settings().clear();
+        TestSupport::freshSettings();
         Settings().setThumbBucket(2);
         m_urls.opened.clear();
         QApplication::clipboard()->clear();

@@ -112,7 +112,7 @@ private slots:
 
     void init()
     {
-        Settings().clear();
+        TestSupport::freshSettings();
         m_urls.opened.clear();
     }
 

@@ -119,7 +119,7 @@ private slots:
         }
     }
 
-    void init() { Settings().clear(); }
+    void init() { TestSupport::freshSettings(); }
     void cleanup() { m_delegate.reset(); }
 
     void screenReadersSeeTheCells()

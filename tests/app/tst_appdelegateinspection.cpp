@@ -38,7 +38,7 @@ class AppDelegateInspectionTest : public QObject {
 
     AppDelegate& open(int count)
     {
-        Settings().clear();
+        TestSupport::freshSettings();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({makeFolder(count)});
         AppDelegate& delegate = *m_delegate;

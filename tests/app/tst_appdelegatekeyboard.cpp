@@ -72,7 +72,7 @@ class AppDelegateKeyboardTest : public QObject {
 
     AppDelegate& open()
     {
-        Settings().clear();
+        TestSupport::freshSettings();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({m_folder});
         AppDelegate& delegate = *m_delegate;
@@ -381,7 +381,7 @@ private slots:
     // The keys are named as a Linux keyboard labels them: Ctrl, not the ⌘ glyph.
     void hintsNameTheCtrlKey()
     {
-        Settings().clear(); // no last folder to reopen
+        TestSupport::freshSettings(); // no last folder to reopen
         AppDelegate empty;
         empty.applicationDidFinishLaunching({});
         QCOMPARE(empty.windowController().emptyStateText(), QStringLiteral("将文件夹拖到这里\n或按 Ctrl+O 打开"));

@@ -48,7 +48,7 @@ class AppDelegatePreviewTest : public QObject {
 
     AppDelegate& open(const QString& folder, qsizetype count)
     {
-        Settings().clear();
+        TestSupport::freshSettings();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({folder});
         AppDelegate& delegate = *m_delegate;

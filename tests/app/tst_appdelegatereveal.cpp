@@ -41,7 +41,7 @@ private slots:
     {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("PATH", QFile::encodeName(m_bin.path()));
-        Settings().clear();
+        TestSupport::freshSettings();
         m_folder = m_root.path() + QStringLiteral("/Shoot");
         QDir().mkpath(m_folder);
         QVERIFY(TestSupport::writeFile(m_folder + QStringLiteral("/a.jpg")));

@@ -64,7 +64,7 @@ private slots:
 
     void init()
     {
-        Settings().clear();
+        TestSupport::freshSettings();
         Settings().setThumbBucket(4); // large cells: the grid scrolls
     }
 

@@ -11,6 +11,7 @@
 #include "platform/Settings.h"
 #include "ratings/RatingStore.h"
 
+#include "TestSupport.h"
 #include "WindowSupport.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ class CullingTest : public QObject {
             if (!ImageWriter::writeJPEG(image, m_folder + QStringLiteral("/p%1.jpg").arg(i), 80))
                 qFatal("cannot write the test images");
         }
-        Settings().clear();
+        TestSupport::freshSettings();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({m_folder});
         AppDelegate& delegate = *m_delegate;

@@ -95,7 +95,7 @@ private slots:
 
     void init()
     {
-        Settings().clear();
+        TestSupport::freshSettings();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({m_folder});
         QVERIFY(QTest::qWaitForWindowActive(m_delegate->window()));

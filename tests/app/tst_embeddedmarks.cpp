@@ -68,7 +68,7 @@ private:
 
 private slots:
     void initTestCase() { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); }
-    void init() { Settings().clear(); }
+    void init() { TestSupport::freshSettings(); }
 
     void loadSortedByCaptureDate()
     {

@@ -51,7 +51,7 @@ private slots:
         QVERIFY(LegacyNames::writeTwins(m_legacy));
     }
 
-    void init() { Settings().clear(); }
+    void init() { TestSupport::freshSettings(); }
     void cleanupTestCase() { TestSupport::removeTree(m_dir.path()); }
 
     void showsTheOpenFolderAndOpensTheRowClicked()

@@ -28,7 +28,7 @@ class ShotsTest : public QObject {
 
     AppDelegate& open()
     {
-        Settings().clear();
+        TestSupport::freshSettings();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching({m_folder.path()});
         AppDelegate& delegate = *m_delegate;

@@ -116,7 +116,7 @@ class TrashUndoTest : public QObject {
 private slots:
     void init()
     {
-        Settings().clear();
+        TestSupport::freshSettings();
         m_home = std::make_unique<TestSupport::HomeOnTmpfs>();
         if (!m_home->isValid())
             QSKIP("needs a tmpfs mount (root)");
