@@ -10,21 +10,9 @@
 
 #include <sys/types.h>
 
-// Files that hang or bomb an image decoder, and the decoder processes of a
-// process as /proc shows them.
+// A file that bombs an image decoder, and the decoder processes of a process
+// as /proc shows them.
 namespace DecoderFixtures {
-
-// A Leaf/Phase One raw header cut short: LibRaw's Phase One parser never
-// returns from it (the way a truncated IIQ copy spins it).
-inline QByteArray hangingRaw()
-{
-    QByteArray bytes("II*\0\x08\x0a\0\0IIIICwaR", 16);
-    bytes.append(QByteArray("\x38\0\0\0", 4)); // the parser's table, at 8 + 0x38
-    bytes.append("Leaf Credo 40", 13);
-    bytes.append(QByteArray(64 - bytes.size(), '\0'));
-    bytes.append(QByteArray("\x01\0\0\0\0\0\0\0", 8)); // one entry, then the end of the file
-    return bytes;
-}
 
 // A GIF whose logical screen is 13000 × 13000 pixels around a single pixel:
 // a decoder that paints the screen wants 676 MB for it.
@@ -38,16 +26,6 @@ inline QByteArray screenBombGif()
     bytes.append("\x02\x02\x44\x01\x00", 5);   // its LZW data
     bytes.append(';');
     return bytes;
-}
-
-// Writes `count` hanging raw files named hang-N.iiq into `folder`.
-inline bool writeHangingRaws(const QString& folder, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (!TestSupport::writeFile(folder + QStringLiteral("/hang-%1.iiq").arg(i), hangingRaw()))
-            return false;
-    }
-    return true;
 }
 
 // True while `pid` is a process that has not ended (a zombie has).

@@ -1,4 +1,5 @@
 #include "DecoderFixtures.h"
+#include "HeldFile.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -73,7 +74,14 @@ private slots:
         const QString photos = home.filePath(QStringLiteral("photos"));
         QVERIFY(QDir().mkpath(photos));
         constexpr int files = 8;
-        QVERIFY(DecoderFixtures::writeHangingRaws(photos, files));
+        QStringList stuck;
+        for (int i = 0; i < files; ++i) {
+            stuck.append(photos + QStringLiteral("/IMG_%1.jpg").arg(i));
+            QVERIFY(TestSupport::writeFile(stuck.last()));
+        }
+        TestSupport::HeldFile held(stuck, TestSupport::HeldFile::Opener::decoder);
+        if (!held.isValid())
+            QSKIP("needs fanotify (root)");
 
         QProcess app;
         start(app, home, photos);
@@ -84,6 +92,7 @@ private slots:
         const qsizetype busy = std::min(files, QThread::idealThreadCount());
         QList<pid_t> decoders;
         QTRY_VERIFY_WITH_TIMEOUT((decoders = DecoderFixtures::childrenOf(pid_t(app.processId()))).size() >= busy, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.isHolding(), 20000);
 
         ::kill(app.processId(), signal);
         QVERIFY(app.waitForFinished(20000));

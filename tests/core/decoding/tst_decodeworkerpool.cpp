@@ -2,6 +2,7 @@
 #include "decoding/DecodeWorkerPool.h"
 
 #include "DecoderFixtures.h"
+#include "HeldFile.h"
 #include "LegacyNames.h"
 #include "TestSupport.h"
 #include "core/imageio/ImageFixtures.h"
@@ -53,6 +54,19 @@ class DecodeWorkerPoolTest : public QObject {
     {
         const QString path = m_dir + QLatin1Char('/') + name;
         return TestSupport::writeFile(path, bytes) ? path : QString();
+    }
+
+    // Good photographs under `names`, whose opening by a decoder never comes
+    // back until the fixture goes: a share that stopped answering.
+    QStringList writeStuck(const QStringList& names)
+    {
+        QStringList paths;
+        for (const QString& name : names) {
+            paths.append(m_dir + QLatin1Char('/') + name);
+            if (!QFile::copy(m_photo, paths.last()))
+                return {};
+        }
+        return paths;
     }
 
 private slots:
@@ -232,9 +246,13 @@ private slots:
     // the next call gets a fresh decoder and succeeds.
     void hungDecoderIsReplaced()
     {
-        const QString hanging = write(QStringLiteral("hang.iiq"), DecoderFixtures::hangingRaw());
+        const QString hanging = writeStuck({QStringLiteral("stuck.jpg")}).value(0);
+        TestSupport::HeldFile held(hanging, TestSupport::HeldFile::Opener::decoder);
+        if (!held.isValid())
+            QSKIP("needs fanotify (root)");
         DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
         QCOMPARE(decoders.thumbnail(hanging, 100, 1), std::nullopt);
+        QVERIFY(held.isHolding());
         QCOMPARE(decoders.properties(hanging), std::nullopt);
         QVERIFY(decoders.thumbnail(m_photo, 100, 1));
         // Killed ones are collected: one decoder left, none spinning.
@@ -259,7 +277,10 @@ private slots:
     // Dates of a batch go on past a file that hangs its decoder.
     void captureDatesGoOnPastAHungFile()
     {
-        const QString hanging = write(QStringLiteral("hang-dates.iiq"), DecoderFixtures::hangingRaw());
+        const QString hanging = writeStuck({QStringLiteral("stuck-dates.jpg")}).value(0);
+        TestSupport::HeldFile held(hanging, TestSupport::HeldFile::Opener::decoder);
+        if (!held.isValid())
+            QSKIP("needs fanotify (root)");
         DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
         const QList<CaptureDate::Reading> dates = decoders.captureDates({m_photo, hanging, m_photo});
         QCOMPARE(dates.size(), 3);
@@ -296,9 +317,14 @@ private slots:
             good.append(m_dir + QStringLiteral("/good-%1.jpg").arg(i));
             QVERIFY(QFile::copy(m_photo, good.last()));
         }
-        const QString hangingFolder = m_dir + QStringLiteral("/hanging");
-        QVERIFY(QDir().mkpath(hangingFolder));
-        QVERIFY(DecoderFixtures::writeHangingRaws(hangingFolder, 8));
+        QStringList names;
+        for (int i = 0; i < 8; ++i)
+            names.append(QStringLiteral("stuck-%1.jpg").arg(i));
+        const QStringList hanging = writeStuck(names);
+        QCOMPARE(hanging.size(), 8);
+        TestSupport::HeldFile held(hanging, TestSupport::HeldFile::Opener::decoder);
+        if (!held.isValid())
+            QSKIP("needs fanotify (root)");
 
         QHash<QString, QImage> answers;
         const auto ask = [&](const QString& path) {
@@ -307,24 +333,27 @@ private slots:
         // Newest first: the hanging files, asked for last, take the decoders first.
         for (const QString& path : good)
             ask(path);
-        for (int i = 0; i < 8; ++i)
-            ask(hangingFolder + QStringLiteral("/hang-%1.iiq").arg(i));
+        for (const QString& path : hanging)
+            ask(path);
         QTRY_VERIFY_WITH_TIMEOUT(answers.size() == 12, 60000);
+        QVERIFY(held.isHolding());
         for (const QString& path : good)
             QVERIFY(!answers.value(path).isNull());
-        for (int i = 0; i < 8; ++i)
-            QVERIFY(answers.value(hangingFolder + QStringLiteral("/hang-%1.iiq").arg(i)).isNull());
+        for (const QString& path : hanging)
+            QVERIFY(answers.value(path).isNull());
     }
 
     // Shutting down ends calls that wait on a hung decode at once, and every
     // later call fails without starting a decoder.
     void shutdownDoesNotWaitForAHungDecode()
     {
-        const QString hanging = write(QStringLiteral("hang-shutdown.iiq"), DecoderFixtures::hangingRaw());
+        const QString hanging = writeStuck({QStringLiteral("stuck-shutdown.jpg")}).value(0);
+        TestSupport::HeldFile held(hanging, TestSupport::HeldFile::Opener::decoder);
+        if (!held.isValid())
+            QSKIP("needs fanotify (root)");
         DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
         QFuture<std::optional<QImage>> call = QtConcurrent::run([&] { return decoders.image(hanging); });
-        QTRY_VERIFY_WITH_TIMEOUT(!DecoderFixtures::childrenOf(::getpid()).isEmpty(), 10000);
-        QTest::qWait(500); // the decoder is in the file by now
+        QTRY_VERIFY_WITH_TIMEOUT(held.isHolding(), 10000); // the decoder is in the file
         decoders.shutdown();
         // Well inside the 20 s a full decode may take.
         QTRY_VERIFY_WITH_TIMEOUT(call.isFinished(), 10000);
