@@ -8,6 +8,8 @@
 #include "imageio/RawCodec.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -20,14 +22,15 @@ constexpr int longSideCapFactor = 4;
 constexpr double keptOvershoot = 1.25;
 
 // An already upright image brought to cover `side` on its shorter side, in sRGB.
-QImage covering(const QImage& image, int side)
+// Handed over whole: an image kept as decoded is then not copied on the way.
+QImage covering(QImage image, int side)
 {
     const int shortSide = std::min(image.width(), image.height());
     const int longSide = std::max(image.width(), image.height());
-    if (shortSide <= side * keptOvershoot && longSide <= side * longSideCapFactor)
-        return ColorManagement::toSRGB(ImageScaling::fitLongSide(image, 0));
-    return ColorManagement::toSRGB(
-        ImageScaling::fitLongSide(image, ImageScaling::longSideCovering(image.size(), side, side * longSideCapFactor)));
+    const int fitted = shortSide <= side * keptOvershoot && longSide <= side * longSideCapFactor
+        ? 0
+        : ImageScaling::longSideCovering(image.size(), side, side * longSideCapFactor);
+    return ColorManagement::toSRGB(ImageScaling::fitLongSide(std::move(image), fitted));
 }
 
 // A preview or thumbnail item is used only when it covers the cell; else the
@@ -45,12 +48,14 @@ std::optional<QImage> embeddedImage(const ImageSource& source, int side, int dec
     return image;
 }
 
-// The thumbnail made from `decoded`, measured first when asked.
-QImage finished(const QImage& decoded, int side, bool measure)
+// The thumbnail made from `decoded`, measured first when asked. The note goes
+// on an image no one else holds, so adding it copies no pixels.
+QImage finished(QImage decoded, int side, bool measure)
 {
-    QImage thumbnail = covering(decoded, side);
-    if (measure)
-        MeasuresNote::attach(thumbnail, ImageMeasures::of(decoded));
+    const std::optional<ImageMeasures> measures = measure ? std::optional(ImageMeasures::of(decoded)) : std::nullopt;
+    QImage thumbnail = covering(std::move(decoded), side);
+    if (measures)
+        MeasuresNote::attach(thumbnail, *measures);
     return thumbnail;
 }
 
@@ -67,7 +72,7 @@ std::optional<QImage> generate(const QString& path, int bucket, double scale, bo
     // Measures want about the working size on the longer side: a 3:2 frame's shorter side.
     const int decodeSide = measure ? std::max(side, ImageMeasures::decodedSize * 2 / 3) : side;
     if (std::optional<QImage> embedded = embeddedImage(*source, side, decodeSide))
-        return finished(*embedded, side, measure);
+        return finished(std::move(*embedded), side, measure);
 
     // The longer side that lets the shorter one cover the cell, from the stored
     // size (turning swaps the sides, not their lengths).
@@ -75,7 +80,7 @@ std::optional<QImage> generate(const QString& path, int bucket, double scale, bo
     const QSize stored = properties ? properties->pixelSize.value_or(QSize()) : QSize();
     const int maxPixelSize = ImageScaling::longSideCovering(stored, side, side * longSideCapFactor);
     if (std::optional<QImage> image = source->thumbnail(measure ? std::max(maxPixelSize, ImageMeasures::decodedSize) : maxPixelSize))
-        return measure ? finished(*image, side, measure) : image;
+        return measure ? finished(std::move(*image), side, measure) : image;
     // A damaged RAW that will not develop may still carry a small usable preview.
     if (const std::optional<RawCodec::Info> raw = source->rawInfo()) {
         if (std::optional<QImage> preview = RawCodec::embeddedPreview(path, *raw, side))
