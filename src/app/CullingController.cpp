@@ -200,6 +200,15 @@ void CullingController::toggleStack(const QString& url)
     emit stacksChanged();
 }
 
+QString CullingController::shownFor(const QString& url) const
+{
+    const auto stack = m_stackOf.constFind(url);
+    if (stack == m_stackOf.constEnd())
+        return url;
+    const QString& best = m_stacks[*stack].best;
+    return m_openStacks.contains(best) ? url : best;
+}
+
 void CullingController::connectCommands(CommandActions& actions)
 {
     m_actions = &actions;

@@ -50,6 +50,8 @@ public:
     void foldStacks(QList<ImageItem>& shots) const;
     // Opens the stack the shot belongs to, or closes it; nothing for a shot in none.
     void toggleStack(const QString& url);
+    // The shot whose cell shows `url`: the best frame of the closed stack that hides it, else itself.
+    QString shownFor(const QString& url) const;
 
     // Takes over the commands that reject frames and the marks switch.
     void connectCommands(CommandActions& actions);

@@ -304,8 +304,14 @@ void LibraryController::rebuild(BrowsingContext::Reveal reveal)
 {
     resolveActiveFilter();
     QList<ImageItem> visible = ItemSorter::filtered(m_shots, m_activeFilter);
-    // A closed stack is its best frame: filters judge that one.
+    // A closed stack is its best frame: filters judge that one, and a frame
+    // it hides is selected through it.
     m_culling.foldStacks(visible);
+    QSet<QString> selection;
+    for (const QString& url : m_context.selection())
+        selection.insert(m_culling.shownFor(url));
+    const std::optional<QString>& current = m_context.currentItem();
+    m_context.setSelection(std::move(selection), current ? std::optional(m_culling.shownFor(*current)) : std::nullopt);
     // A shot passes or fails by the marks it shows, not by one of its files'.
     RatingStore& store = m_ratings.ratingStore();
     if (m_ratingFilter.isActive()) {

@@ -118,8 +118,13 @@ private slots:
         QCOMPARE(shown(), QStringList({"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg", "IMG_4.jpg"}));
         QVERIFY(marksOfCell(0).blurry && marksOfCell(0).inOpenStack && !marksOfCell(0).best);
         QVERIFY(marksOfCell(1).best && marksOfCell(1).inOpenStack && marksOfCell(1).stackCount == 0);
+        // Closed from a frame it hides, the stack keeps the selection on its cell.
+        key(Qt::Key_Left);
+        QCOMPARE(m_delegate->context().currentItem(), file("IMG_1.jpg"));
         key(Qt::Key_S);
         QCOMPARE(shown(), QStringList({"IMG_2.jpg", "IMG_4.jpg"}));
+        QCOMPARE(m_delegate->context().selection(), QSet<QString>{file("IMG_2.jpg")});
+        QCOMPARE(m_delegate->context().currentItem(), file("IMG_2.jpg"));
 
         // The switch hides the marks, not the stack.
         WindowSupport::chooseCommand(m_delegate->window(), QStringLiteral("显示模糊与曝光标记"));
