@@ -29,6 +29,34 @@ QString Marks::description(int rating, ColourLabel label)
     return labelText.isEmpty() ? Marks::rating(rating) : Marks::rating(rating) + QStringLiteral("，") + labelText;
 }
 
+QStringList Culling::plates(const CullingMarks& marks)
+{
+    QStringList plates;
+    if (marks.best)
+        plates.append(QStringLiteral("最佳"));
+    if (marks.blurry)
+        plates.append(QStringLiteral("模糊"));
+    if (marks.clippedHigh)
+        plates.append(QStringLiteral("过曝"));
+    if (marks.clippedLow)
+        plates.append(QStringLiteral("欠曝"));
+    return plates;
+}
+
+QString Culling::stackCount(int count) { return QStringLiteral("×%1").arg(count); }
+
+QString Culling::description(const CullingMarks& marks, bool showsPlates)
+{
+    QString text;
+    if (marks.stackCount > 0)
+        text += QStringLiteral("，连拍 %1 张").arg(marks.stackCount);
+    if (showsPlates) {
+        for (const QString& plate : plates(marks))
+            text += QStringLiteral("，") + plate;
+    }
+    return text;
+}
+
 QString Footer::filtered(qsizetype total, const QString& ext, qsizetype shown)
 {
     return QStringLiteral("共 ") + QString::number(total) + QStringLiteral(" 张 · 筛选 .") + ext + QStringLiteral(" 后 ")

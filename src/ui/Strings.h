@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/CullingMarks.h"
 #include "library/RatingFilter.h"
 
 #include "fileops/Trash.h"
@@ -7,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Messages that join fixed texts with numbers and names. Numbers are plain
 // decimal integers without grouping.
@@ -19,6 +21,16 @@ QString rating(int rating);
 QString label(ColourLabel label);
 // Both, as a screen reader says them: "已拒绝，标签：红色".
 QString description(int rating, ColourLabel label);
+}
+
+namespace Culling {
+// The plates a cell shows, from the lowest up: "最佳", "模糊", "过曝", "欠曝".
+QStringList plates(const CullingMarks& marks);
+// A closed stack's count on its cell: "×7".
+QString stackCount(int count);
+// What a screen reader adds for a cell: "，连拍 7 张，最佳，模糊"; the plates
+// only while they are shown, the stack always; empty for none.
+QString description(const CullingMarks& marks, bool showsPlates);
 }
 
 namespace Footer {

@@ -11,6 +11,7 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QtTest>
 
 // The culling help as the user meets it: a burst of three frames, one sharp
@@ -125,11 +126,16 @@ private slots:
         QCOMPARE(shown(), QStringList({"IMG_2.jpg", "IMG_4.jpg"}));
         QCOMPARE(m_delegate->context().selection(), QSet<QString>{file("IMG_2.jpg")});
         QCOMPARE(m_delegate->context().currentItem(), file("IMG_2.jpg"));
+        // A screen reader says what the plates show.
+        QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(m_delegate->grid().view());
+        QCOMPARE(cells->child(0)->text(QAccessible::Value), QStringLiteral("未评分，连拍 3 张，最佳"));
+        QCOMPARE(cells->child(1)->text(QAccessible::Value), QStringLiteral("未评分，模糊"));
 
         // The switch hides the marks, not the stack.
         WindowSupport::chooseCommand(m_delegate->window(), QStringLiteral("显示模糊与曝光标记"));
         QVERIFY(!Settings().showsCullingMarks());
         QCOMPARE(shown().size(), 2);
+        QCOMPARE(cells->child(1)->text(QAccessible::Value), QStringLiteral("未评分"));
     }
 
     // The focus sort, the filter items and the search words go by the marks;

@@ -42,7 +42,9 @@ public:
         switch (kind) {
         case QAccessible::Name: return cell->view().name();
         case QAccessible::Description:
-        case QAccessible::Value: return Strings::Marks::description(cell->view().rating(), cell->view().label());
+        case QAccessible::Value:
+            return Strings::Marks::description(cell->view().rating(), cell->view().label())
+                + Strings::Culling::description(cell->view().cullingMarks(), cell->view().showsCullingMarks());
         default: return {};
         }
     }

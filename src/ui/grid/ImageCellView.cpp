@@ -1,5 +1,7 @@
 #include "ImageCellView.h"
 
+#include "Strings.h"
+
 #include "GridColors.h"
 #include "GridPixmaps.h"
 #include "LabelMark.h"
@@ -24,11 +26,6 @@ constexpr int shotMarkTextPixels = 9;
 constexpr int plateGap = 3;
 constexpr int openStackBandHeight = 3;
 
-const QString bestMark = QStringLiteral("最佳");
-const QString blurryMark = QStringLiteral("模糊");
-const QString clippedHighMark = QStringLiteral("过曝");
-const QString clippedLowMark = QStringLiteral("欠曝");
-
 QFont pixelFont(const QFont& base, int pixels)
 {
     QFont font(base);
@@ -42,8 +39,6 @@ QFont plateFont(const QFont& base, int pixels = plateTextPixels)
     font.setBold(true);
     return font;
 }
-
-QString stackCountText(int count) { return QStringLiteral("×%1").arg(count); }
 
 int plateWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text) + 8; }
 
@@ -124,7 +119,7 @@ QRect ImageCellView::stackCountRect() const
 {
     if (m_cullingMarks.stackCount <= 0)
         return {};
-    const int width = plateWidth(plateFont(m_host->font()), stackCountText(m_cullingMarks.stackCount));
+    const int width = plateWidth(plateFont(m_host->font()), Strings::Culling::stackCount(m_cullingMarks.stackCount));
     const QPoint bottomRight = thumbnailRect().bottomRight() - QPoint(4, 4);
     return QRect(bottomRight - QPoint(width - 1, plateHeight - 1), bottomRight);
 }
@@ -303,24 +298,17 @@ void ImageCellView::paintCullingMarks(QPainter& painter)
     const QFont font = plateFont(m_host->font());
     painter.setFont(font);
     if (const QRect count = stackCountRect(); !count.isEmpty())
-        drawPlate(painter, count, stackCountText(m_cullingMarks.stackCount), quietPlate);
+        drawPlate(painter, count, Strings::Culling::stackCount(m_cullingMarks.stackCount), quietPlate);
     if (!m_showsCullingMarks)
         return;
 
-    QList<std::pair<QString, QColor>> plates;
-    if (m_cullingMarks.best)
-        plates.append({bestMark, bestPlate});
-    if (m_cullingMarks.blurry)
-        plates.append({blurryMark, quietPlate});
-    if (m_cullingMarks.clippedHigh)
-        plates.append({clippedHighMark, quietPlate});
-    if (m_cullingMarks.clippedLow)
-        plates.append({clippedLowMark, quietPlate});
-    // Upwards from the lower left corner, each on its own line.
+    // Upwards from the lower left corner, each on its own line; the best
+    // frame's plate, first when there is one, stands out.
     QRect plate = firstCullingMarkRect();
-    for (const auto& [text, background] : std::as_const(plates)) {
-        plate.setWidth(plateWidth(font, text));
-        drawPlate(painter, plate, text, background);
+    const QStringList plates = Strings::Culling::plates(m_cullingMarks);
+    for (qsizetype i = 0; i < plates.size(); ++i) {
+        plate.setWidth(plateWidth(font, plates[i]));
+        drawPlate(painter, plate, plates[i], i == 0 && m_cullingMarks.best ? bestPlate : quietPlate);
         plate.translate(0, -(plateHeight + plateGap));
     }
 }
