@@ -143,12 +143,22 @@ void CompareController::loadPair()
             view(side)->setImage({});
             view(side)->setFullImage({});
             shown = url.value_or(QString());
+            // At 100 %, a new file shows its own sharpest region where that is known.
+            if (const std::optional<QPointF> sharpest = m_actualPixels ? sharpestRegionOf(url) : std::nullopt)
+                view(side)->zoomOnto(*sharpest);
         }
         if (url)
             load(side, *url, compareMaxPixelSize);
     }
-    if (m_actualPixels)
+    if (m_actualPixels) {
+        m_panOffset = m_rightImageView->center() - m_leftImageView->center();
         loadFullImages();
+    }
+}
+
+std::optional<QPointF> CompareController::sharpestRegionOf(const std::optional<QString>& url) const
+{
+    return url && sharpestRegionProvider ? sharpestRegionProvider(*url) : std::nullopt;
 }
 
 void CompareController::loadFullImages()
@@ -239,11 +249,8 @@ void CompareController::toggleActualPixels()
         if (side->isZoomed())
             spot = side->center();
     }
-    for (const Side side : {Side::left, Side::right}) {
-        const std::optional<QString> url = urlOf(side);
-        const std::optional<QPointF> sharpest = url && sharpestRegionProvider ? sharpestRegionProvider(*url) : std::nullopt;
-        view(side)->zoomOnto(sharpest.value_or(spot));
-    }
+    for (const Side side : {Side::left, Side::right})
+        view(side)->zoomOnto(sharpestRegionOf(urlOf(side)).value_or(spot));
     m_panOffset = m_rightImageView->center() - m_leftImageView->center();
     loadFullImages();
 }

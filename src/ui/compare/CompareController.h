@@ -85,6 +85,8 @@ private:
     void toggleActualPixels();
     ZoomableImageView* view(Side side) const { return side == Side::left ? m_leftImageView : m_rightImageView; }
     std::optional<QString> urlOf(Side side) const;
+    // Where the file at `url` is sharpest, when it is known.
+    std::optional<QPointF> sharpestRegionOf(const std::optional<QString>& url) const;
 
     WorkQueue& m_workQueue;
     QPointer<QWidget> m_owner;

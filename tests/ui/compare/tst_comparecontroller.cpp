@@ -399,6 +399,39 @@ private slots:
         QVERIFY(inMiddle(leftView, left + moved));
         QVERIFY(inMiddle(rightView, right + moved));
     }
+
+    // Paging on at 100 % shows each new file at its own sharpest region.
+    void pagingAtActualPixelsGoesToTheNewSharpestRegions()
+    {
+        const QSize size(3000, 2000);
+        QTemporaryDir dir;
+        QList<QString> files;
+        const QList<QPointF> sharpest{{0.3, 0.4}, {0.7, 0.6}, {0.25, 0.7}};
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            files.append(dir.filePath(QLatin1String(name)));
+            QVERIFY(ImageFixtures::writeJpeg(files.last(), ImageFixtures::quadrants(size.width(), size.height())));
+        }
+        Compare compare;
+        compare.controller.sharpestRegionProvider = [&](const QString& url) {
+            return std::optional(sharpest[files.indexOf(url)]);
+        };
+        compare.controller.show(files);
+        ZoomableImageView* leftView = compare.controller.leftImageView();
+        ZoomableImageView* rightView = compare.controller.rightImageView();
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
+        compare.key(Qt::Key_Z);
+        QVERIFY(QTest::qWaitFor([&] { return !leftView->fullImage().isNull() && !rightView->fullImage().isNull(); }));
+
+        compare.key(Qt::Key_Right);
+        QVERIFY(QTest::qWaitFor([&] { return !leftView->fullImage().isNull() && !rightView->fullImage().isNull(); }));
+        const auto inMiddle = [&size](const ZoomableImageView* view, QPointF point) {
+            const QPointF shown = *view->imagePointAt(QRectF(view->rect()).center());
+            return qAbs(shown.x() - point.x()) * size.width() <= 1 && qAbs(shown.y() - point.y()) * size.height() <= 1;
+        };
+        QVERIFY(leftView->isZoomed() && rightView->isZoomed());
+        QVERIFY(inMiddle(leftView, sharpest[1]));
+        QVERIFY(inMiddle(rightView, sharpest[2]));
+    }
 };
 
 QTEST_MAIN(CompareControllerTest)
