@@ -144,18 +144,21 @@ private slots:
         PreviewPanel& panel = model.panel();
         ZoomableImageView* view = panel.imageView();
         QVERIFY(QTest::qWaitFor([&] { return panel.showsSharpImage() && panel.loader().isCached(other); }));
-        QTest::keyClick(panel.windowHandle(), Qt::Key_Z);
-        QTest::keyClick(panel.windowHandle(), Qt::Key_Right);
-        QTest::keyClick(panel.windowHandle(), Qt::Key_Z);
-        QVERIFY(view->isZoomed());
         QList<QSize> regionsShown;
-        QVERIFY(QTest::qWaitFor([&] {
-            if (const std::optional<FullImageRegion>& region = view->fullImageRegion())
-                regionsShown.append(region->fullSize);
-            return !view->fullImage().isNull();
-        }));
-        for (const QSize& size : regionsShown)
-            QCOMPARE(size, otherSize);
+        const auto show = panel.loader().onRegion;
+        panel.loader().onRegion = [&](const QString& url, const FullImageRegion& region) {
+            show(url, region);
+            if (view->fullImageRegion())
+                regionsShown.append(view->fullImageRegion()->fullSize);
+        };
+        // Z, on, Z again in one go: the first image's region can only come after.
+        for (const Qt::Key key : {Qt::Key_Z, Qt::Key_Right, Qt::Key_Z}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Z ? QStringLiteral("z") : QString());
+            QCoreApplication::sendEvent(&panel, &press);
+        }
+        QVERIFY(view->isZoomed());
+        QVERIFY(QTest::qWaitFor([&] { return !view->fullImage().isNull(); }));
+        QCOMPARE(regionsShown, QList<QSize>{otherSize});
         QCOMPARE(view->fullImage().size(), otherSize);
     }
 
