@@ -33,7 +33,10 @@ public:
     {
         m_loader = std::make_unique<PreviewImageLoader>(
             [](const QString& path, QSize target) { return DecodeWorkerPool::shared().screenImage(path, target); },
-            [](const QString& path) { return DecodeWorkerPool::shared().fullImage(path); });
+            [](const QString& path) { return DecodeWorkerPool::shared().fullImage(path); },
+            [](const QString& path, QPointF center, QSize size) {
+                return DecodeWorkerPool::shared().fullImageRegion(path, center, size);
+            });
         m_loader->setTarget(screen);
         m_loader->setItems(files);
         m_loader->onScreenImage = [this](const QString&, const QImage& image) {

@@ -26,9 +26,9 @@ double median(std::vector<double> values)
 }
 
 // Opens a fresh preview on `files[index]`, looks at it for `dwellMs` once its
-// screen image is on show, and presses Z: milliseconds from the key to the
-// 100 % pixels of the full-size image painted, or a negative number when they
-// never came.
+// screen image is on show, and presses Z: milliseconds from the key to
+// full-size pixels painted over all the view shows at 100 % (the region
+// around the spot or the full image), or a negative number when they never came.
 double zoomOnce(const QStringList& files, qsizetype index, int dwellMs)
 {
     PreviewModel model;
@@ -45,10 +45,12 @@ double zoomOnce(const QStringList& files, qsizetype index, int dwellMs)
     QElapsedTimer timer;
     timer.start();
     QCoreApplication::sendEvent(&panel, &press);
-    if (!view->isZoomed() || !BenchSupport::runUntil([&] { return !view->fullImage().isNull(); }, limitMs))
+    if (!view->isZoomed() || !BenchSupport::runUntil([&] { return view->showsActualPixels(); }, limitMs))
         return -1;
     view->repaint();
     const double elapsed = timer.nsecsElapsed() / 1e6;
+    // The full image still decoding must not run into the next measure.
+    BenchSupport::runUntil([&] { return !view->fullImage().isNull(); }, limitMs);
     model.closePanel();
     return elapsed;
 }

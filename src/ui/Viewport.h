@@ -44,6 +44,9 @@ public:
     bool isZoomed() const { return m_zoomed; }
     // The image point in the middle of the view at 100 %, as far as the image lets it be there.
     QPointF center() const { return clamped(m_center); }
+    // The image point asked to be in the middle, before the edges had their
+    // say: where it stays when a larger image takes the place of a stand-in.
+    QPointF askedCenter() const { return m_center; }
 
     // The image fitted to the view, centred; empty without an image or a view.
     QRectF fitRect() const;

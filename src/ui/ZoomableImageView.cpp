@@ -24,8 +24,9 @@ void ZoomableImageView::syncViewport() const
     m_viewport.setView(QRectF(rect().adjusted(m_margin, m_margin, -m_margin, -m_margin)));
     m_viewport.setDevicePixelRatio(devicePixelRatioF());
     m_viewport.setEnlargesToFit(m_reduced);
-    m_viewport.setImageSize(m_full.isNull() ? m_image.size() : m_full.size());
-    m_viewport.setStandInScale(m_full.isNull() ? standInZoom : 1);
+    const QSize fullSize = !m_full.isNull() ? m_full.size() : m_region ? m_region->fullSize : QSize();
+    m_viewport.setImageSize(fullSize.isEmpty() ? m_image.size() : fullSize);
+    m_viewport.setStandInScale(fullSize.isEmpty() ? standInZoom : 1);
 }
 
 void ZoomableImageView::setImage(const QImage& image, bool reduced)
@@ -41,7 +42,39 @@ void ZoomableImageView::setFullImage(const QImage& image)
     if (!isZoomed() && !image.isNull())
         return;
     m_full = image;
+    // A full image that does not decode leaves the region on show.
+    if (!image.isNull())
+        m_region.reset();
     update();
+}
+
+void ZoomableImageView::setFullImageRegion(const FullImageRegion& region)
+{
+    if (!isZoomed() || !m_full.isNull())
+        return;
+    m_region = region;
+    update();
+}
+
+bool ZoomableImageView::showsActualPixels() const
+{
+    const Viewport& view = viewport();
+    if (!view.isZoomed())
+        return false;
+    if (!m_full.isNull())
+        return true;
+    if (!m_region)
+        return false;
+    const QRectF target = view.actualRect();
+    const QRectF visible = target.intersected(view.view());
+    const qreal ratio = devicePixelRatioF();
+    const QRectF shownPixels((visible.topLeft() - target.topLeft()) * ratio, visible.size() * ratio);
+    return QRectF(m_region->offset, m_region->pixels.size()).contains(shownPixels);
+}
+
+QSize ZoomableImageView::devicePixelSize() const
+{
+    return (viewport().view().size() * devicePixelRatioF()).toSize();
 }
 
 void ZoomableImageView::clear()
@@ -75,6 +108,7 @@ void ZoomableImageView::fit()
 {
     m_viewport.fit();
     m_full = QImage();
+    m_region.reset();
     m_pressAt.reset();
     unsetCursor();
     update();
@@ -108,9 +142,16 @@ void ZoomableImageView::paintEvent(QPaintEvent*)
             const QRectF visible = target.intersected(view.view());
             const QRectF source((visible.topLeft() - target.topLeft()) * ratio, visible.size() * ratio);
             painter.drawImage(visible, m_full, source);
-        } else if (!m_image.isNull()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(target, m_image);
+        } else {
+            if (!m_image.isNull()) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(target, m_image);
+            }
+            // One to one at its place in the full image.
+            if (m_region)
+                painter.drawImage(QRectF(target.topLeft() + QPointF(m_region->offset) / ratio,
+                                         QSizeF(m_region->pixels.size()) / ratio),
+                                  m_region->pixels);
         }
         painter.restore();
     } else if (!m_image.isNull()) {

@@ -3,6 +3,8 @@
 #include "FittedImage.h"
 #include "Viewport.h"
 
+#include "imageio/FullImageRegion.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QWidget>
@@ -20,7 +22,9 @@
 //   owner's.
 // - At 100 % before the full-size image has come, the fitted image stands in
 //   at twice its size, so zooming answers at once; the full-size image then
-//   takes its place around the same spot.
+//   takes its place around the same spot. A region of the full-size image
+//   may come first: it is drawn at its place in the full-size image, over
+//   the fitted one enlarged to that size.
 // - Back to fitting, the full-size image is let go: it is big.
 class ZoomableImageView : public QWidget {
 public:
@@ -33,6 +37,12 @@ public:
     // The full-size image for 100 %; ignored while fitted.
     void setFullImage(const QImage& image);
     const QImage& fullImage() const { return m_full; }
+    // A part of the full-size image to show until that comes; ignored while
+    // fitted or once it is there.
+    void setFullImageRegion(const FullImageRegion& region);
+    const std::optional<FullImageRegion>& fullImageRegion() const { return m_region; }
+    // At 100 %, what the view shows is full-size pixels, not an enlarged stand-in.
+    bool showsActualPixels() const;
     // No image, fitted.
     void clear();
 
@@ -44,6 +54,10 @@ public:
     void fit();
     // The image point in the middle of the view at 100 %.
     QPointF center() const { return viewport().center(); }
+    // The image point asked to be in the middle at 100 %, edges aside.
+    QPointF askedCenter() const { return viewport().askedCenter(); }
+    // The view's size in device pixels: what 100 % shows of the image.
+    QSize devicePixelSize() const;
     // The image point under `pos`, when there is one.
     std::optional<QPointF> imagePointAt(QPointF pos) const { return viewport().toImage(pos); }
 
@@ -76,6 +90,7 @@ private:
     QImage m_image;
     bool m_reduced = false;
     QImage m_full;
+    std::optional<FullImageRegion> m_region;
     FittedImage m_fitted; // m_image at the fitted rectangle's device pixels
     int m_margin = 0;
     int m_borderWidth = 0;

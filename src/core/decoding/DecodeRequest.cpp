@@ -18,6 +18,7 @@ std::chrono::milliseconds DecodeRequest::timeLimit() const
     case Kind::fittedThumbnail:
     case Kind::image:
     case Kind::screenImage:
+    case Kind::fullImageRegion:
         return 20s;
     }
     return 5s;
@@ -27,7 +28,7 @@ QByteArray DecodeRequest::encoded() const
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << quint8(kind) << paths << qint32(size) << scale << target;
+    stream << quint8(kind) << paths << qint32(size) << scale << target << center;
     return bytes;
 }
 
@@ -37,7 +38,7 @@ std::optional<DecodeRequest> DecodeRequest::decoded(const QByteArray& bytes)
     quint8 kind = 0;
     qint32 size = 0;
     DecodeRequest request;
-    stream >> kind >> request.paths >> size >> request.scale >> request.target;
+    stream >> kind >> request.paths >> size >> request.scale >> request.target >> request.center;
     if (stream.status() != QDataStream::Ok || kind > quint8(lastKind))
         return std::nullopt;
     request.kind = Kind(kind);

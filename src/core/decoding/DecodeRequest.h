@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointF>
 #include <QSize>
 
 #include <chrono>
@@ -21,15 +22,17 @@ struct DecodeRequest {
         captureDates,    // CaptureDate::readWithMarks of every path, one reply each
         screenImage,     // ScreenImage::decode: paths[0], fitted inside `target`
         measuredThumbnail, // thumbnail, its source measured (MeasuresNote)
+        fullImageRegion, // FullImageRegion::decode: paths[0], `target` pixels around `center`
     };
     // The highest kind a decoder accepts: move it along when adding one.
-    static constexpr Kind lastKind = Kind::measuredThumbnail;
+    static constexpr Kind lastKind = Kind::fullImageRegion;
 
     Kind kind = Kind::thumbnail;
     QList<QByteArray> paths;
     int size = 0;
     double scale = 1;
     QSize target;
+    QPointF center;
 
     // How long one reply may take before the decoder counts as hung and is killed.
     std::chrono::milliseconds timeLimit() const;

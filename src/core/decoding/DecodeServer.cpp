@@ -5,6 +5,7 @@
 #include "MessageChannel.h"
 
 #include "imageio/CaptureDate.h"
+#include "imageio/FullImageRegion.h"
 #include "imageio/ImageSource.h"
 #include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
@@ -69,6 +70,13 @@ bool answer(int socket, const DecodeRequest& request)
         return replyImage(socket, request.paths.isEmpty() ? std::nullopt
                                                           : ScreenImage::decode(FilePath::fromNative(request.paths.first()),
                                                                                 request.target));
+    case Kind::fullImageRegion: {
+        const std::optional<FullImageRegion> region =
+            request.paths.isEmpty() ? std::nullopt
+                                    : FullImageRegion::decode(FilePath::fromNative(request.paths.first()), request.center,
+                                                              request.target);
+        return replyImage(socket, region ? std::optional<QImage>(region->tagged()) : std::nullopt);
+    }
     }
     return false;
 }

@@ -222,6 +222,18 @@ std::optional<QImage> DecodeWorkerPool::screenImage(const QString& path, QSize t
     return image;
 }
 
+std::optional<FullImageRegion> DecodeWorkerPool::fullImageRegion(const QString& path, QPointF center, QSize size)
+{
+    DecodeRequest request = requestFor(DecodeRequest::Kind::fullImageRegion, path);
+    request.center = center;
+    request.target = size;
+    const std::optional<QImage> image = imageCall(request);
+    std::optional<FullImageRegion> region = image ? FullImageRegion::fromTagged(*image) : std::nullopt;
+    if (region)
+        region->pixels = region->pixels.copy();
+    return region;
+}
+
 std::optional<ImageProperties> DecodeWorkerPool::properties(const QString& path)
 {
     const std::optional<MessageChannel::Message> reply = call(requestFor(DecodeRequest::Kind::properties, path));

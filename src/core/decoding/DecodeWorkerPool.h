@@ -6,6 +6,7 @@
 #include "ProcessLauncher.h"
 #include "imageio/ImageProperties.h"
 #include "imageio/CaptureDate.h"
+#include "imageio/FullImageRegion.h"
 #include "platform/UniqueFd.h"
 
 #include <QImage>
@@ -51,6 +52,9 @@ public:
     std::optional<QImage> image(const QString& path);
     // ImageSource::thumbnail at the image's full size: upright (the 100 % views).
     std::optional<QImage> fullImage(const QString& path);
+    // FullImageRegion::decode: `size` pixels of the full image around `center`
+    // (image coordinates), copied like screenImage; absent for formats other than JPEG.
+    std::optional<FullImageRegion> fullImageRegion(const QString& path, QPointF center, QSize size);
     // ScreenImage::decode: upright, fitted inside `target` device pixels. Copied
     // into this process's own memory on the calling thread: the first paint of a
     // shared mapping faults in every page, which would cost a key press ~20 ms.

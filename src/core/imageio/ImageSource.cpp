@@ -93,10 +93,30 @@ std::optional<QImage> ImageSource::thumbnail(int maxPixelSize) const
     QImage fitted = ImageScaling::fitLongSide(*decoded, maxPixelSize);
     if (decoderAppliesOrientation(m_format))
         return ColorManagement::toSRGB(std::move(fitted));
+    return managedAndTurned(std::move(fitted));
+}
+
+QImage ImageSource::managedAndTurned(QImage decoded) const
+{
     const ExifReader::Tags tags = ExifReader::read(m_path);
-    if (tags.adobeRgb && !fitted.colorSpace().isValid())
-        fitted.setColorSpace(QColorSpace::AdobeRgb);
-    return Orientation::applied(ColorManagement::toSRGB(std::move(fitted)), tags.properties.orientation.value_or(1));
+    if (tags.adobeRgb && !decoded.colorSpace().isValid())
+        decoded.setColorSpace(QColorSpace::AdobeRgb);
+    return Orientation::applied(ColorManagement::toSRGB(std::move(decoded)), tags.properties.orientation.value_or(1));
+}
+
+std::optional<QImage> ImageSource::region(const QRect& upright) const
+{
+    if (m_format != ImageFormat::jpeg)
+        return std::nullopt;
+    const std::optional<QSize> stored = storedSize();
+    if (!stored)
+        return std::nullopt;
+    const int orientation = ExifReader::read(m_path).properties.orientation.value_or(1);
+    std::optional<QImage> decoded =
+        JpegCodec::decodeFileRegion(m_path, Orientation::storedRect(upright, *stored, orientation));
+    if (!decoded)
+        return std::nullopt;
+    return managedAndTurned(std::move(*decoded));
 }
 
 std::optional<RawCodec::Info> ImageSource::rawInfo() const

@@ -5,6 +5,7 @@
 #include "imageio/RawCodec.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,11 @@ public:
     // longer side at most `maxPixelSize`, in sRGB.
     std::optional<QImage> thumbnail(int maxPixelSize) const;
 
+    // The rectangle `upright` of image 0 at full size, turned upright, in sRGB:
+    // the same pixels as that part of thumbnail() at full size. JPEG only, as
+    // only its decoder reads a part; absent for other formats.
+    std::optional<QImage> region(const QRect& upright) const;
+
     // Image 0 at full size in sRGB, orientation tags not applied (for our own cached
     // thumbnail files, which carry none). HEIF, JPEG XL and RAW decoders deliver
     // their images upright, as their orientation is part of the image data.
@@ -48,6 +54,8 @@ private:
     // Longer side at least `minLongSide` where the source allows (0: full size).
     std::optional<QImage> decode(int minLongSide) const;
     std::optional<QSize> storedSize() const;
+    // A decoded image of a format whose decoder leaves it as stored, in sRGB and upright.
+    QImage managedAndTurned(QImage decoded) const;
 
     QString m_path;
     ImageFormat m_format;

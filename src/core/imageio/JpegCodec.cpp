@@ -31,7 +31,12 @@ struct ErrorManager {
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-void ignoreMessage(j_common_ptr, int) {}
+// Warnings are counted, not printed: damaged data reads on with made-up pixels.
+void countWarning(j_common_ptr info, int level)
+{
+    if (level < 0)
+        ++info->err->num_warnings;
+}
 
 void limitScans(j_common_ptr info)
 {
@@ -60,6 +65,11 @@ int scaleNumerator(QSize size, int minLongSide)
     return 8;
 }
 
+// Rows and columns decoded beyond a region on each side: the upsampling of the
+// region's edge pixels reads their neighbours, which must be decoded as well
+// for the edges to match the full decode. One iMCU at the largest sampling.
+constexpr int regionMargin = 16;
+
 // Compressed data in memory, or a file libjpeg reads as it goes.
 struct Input {
     QByteArrayView bytes;
@@ -69,15 +79,18 @@ struct Input {
 // Everything between setjmp and the last libjpeg call lives in this one frame,
 // which holds no C++ object of its own: a longjmp out of libjpeg skips nothing.
 // `icc` receives the embedded ICC profile (APP2, possibly in several chunks) of
-// an RGB or grey image.
-bool run(const Input& input, int minLongSide, QSize* headerSize, QImage* image, QByteArray* icc)
+// an RGB or grey image. With a `region` (stored pixels, full size) only the
+// rows and columns around it are decoded; `image` then starts at
+// `regionOrigin`, in stored pixels.
+bool run(const Input& input, int minLongSide, const QRect* region, QSize* headerSize, QImage* image, QPoint* regionOrigin,
+         QByteArray* icc)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
     jpeg_progress_mgr progress;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = failDecode;
-    errors.manager.emit_message = ignoreMessage;
+    errors.manager.emit_message = countWarning;
     progress.progress_monitor = limitScans;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
@@ -102,7 +115,11 @@ bool run(const Input& input, int minLongSide, QSize* headerSize, QImage* image, 
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX; // BGRX in memory is QImage's RGB32
-    info.scale_num = unsigned(scaleNumerator(*headerSize, minLongSide));
+    if (region && !QRect(QPoint(), *headerSize).contains(*region)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.scale_num = region ? 8 : unsigned(scaleNumerator(*headerSize, minLongSide));
     info.scale_denom = 8;
     if (info.scale_num < 8) {
         // The image is downscaled afterwards anyway; the exact paths buy nothing visible.
@@ -110,7 +127,22 @@ bool run(const Input& input, int minLongSide, QSize* headerSize, QImage* image, 
         info.do_fancy_upsampling = FALSE;
     }
     jpeg_start_decompress(&info);
-    *image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+    JDIMENSION firstRow = 0;
+    JDIMENSION endRow = info.output_height;
+    if (region) {
+        // Columns: libjpeg widens them to whole iMCUs and says where they begin.
+        JDIMENSION left = JDIMENSION(std::max(region->left() - regionMargin, 0));
+        JDIMENSION width = JDIMENSION(std::min(region->right() + 1 + regionMargin, headerSize->width())) - left;
+        jpeg_crop_scanline(&info, &left, &width);
+        firstRow = JDIMENSION(std::max(region->top() - regionMargin, 0));
+        endRow = JDIMENSION(std::min(region->bottom() + 1 + regionMargin, headerSize->height()));
+        if (jpeg_skip_scanlines(&info, firstRow) != firstRow) {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+        *regionOrigin = QPoint(int(left), int(firstRow));
+    }
+    *image = QImage(int(info.output_width), int(endRow - firstRow), QImage::Format_RGB32);
     if (image->isNull()) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -118,13 +150,20 @@ bool run(const Input& input, int minLongSide, QSize* headerSize, QImage* image, 
     JSAMPARRAY scratch = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                           info.output_width * 4, 1)
                               : nullptr;
-    while (info.output_scanline < info.output_height) {
-        auto* line = reinterpret_cast<QRgb*>(image->scanLine(int(info.output_scanline)));
+    // Stops after the last row wanted: nothing below is read.
+    while (info.output_scanline < endRow) {
+        auto* line = reinterpret_cast<QRgb*>(image->scanLine(int(info.output_scanline - firstRow)));
         JSAMPROW row = scratch ? scratch[0] : reinterpret_cast<JSAMPROW>(line);
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             break;
         if (scratch)
             cmykRowToRgb32(scratch[0], line, info.output_width);
+    }
+    // A region stands in for the full image: made-up pixels from damaged data
+    // must not pass for it.
+    if (region && info.err->num_warnings > 0) {
+        jpeg_destroy_decompress(&info);
+        return false;
     }
     // Read last, so that no longjmp can leak the profile libjpeg allocates. A CMYK
     // profile does not describe the RGB made above.
@@ -162,18 +201,21 @@ StdioFile openStream(const QString& path)
 std::optional<QSize> sizeOf(const Input& input)
 {
     QSize headerSize;
-    if (!run(input, 0, &headerSize, nullptr, nullptr) || headerSize.isEmpty())
+    if (!run(input, 0, nullptr, &headerSize, nullptr, nullptr, nullptr) || headerSize.isEmpty())
         return std::nullopt;
     return headerSize;
 }
 
-std::optional<QImage> decodeInput(const Input& input, int minLongSide)
+std::optional<QImage> decodeInput(const Input& input, int minLongSide, const QRect* region = nullptr)
 {
     QSize headerSize;
     QImage image;
+    QPoint origin;
     QByteArray icc;
-    if (!run(input, minLongSide, &headerSize, &image, &icc) || image.isNull())
+    if (!run(input, minLongSide, region, &headerSize, &image, &origin, &icc) || image.isNull())
         return std::nullopt;
+    if (region)
+        image = image.copy(region->translated(-origin));
     if (!icc.isEmpty())
         image.setColorSpace(QColorSpace::fromIccProfile(icc));
     return image;
@@ -197,6 +239,14 @@ std::optional<QImage> decodeFile(const QString& path, int minLongSide)
 {
     const StdioFile stream = openStream(path);
     return stream ? decodeInput(Input{{}, stream.get()}, minLongSide) : std::nullopt;
+}
+
+std::optional<QImage> decodeFileRegion(const QString& path, const QRect& region)
+{
+    if (region.isEmpty())
+        return std::nullopt;
+    const StdioFile stream = openStream(path);
+    return stream ? decodeInput(Input{{}, stream.get()}, 0, &region) : std::nullopt;
 }
 
 } // namespace JpegCodec

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -23,5 +24,9 @@ std::optional<QImage> decode(QByteArrayView data, int minLongSide);
 // The same for a file, read as the decoder goes: never whole into memory.
 std::optional<QSize> sizeOfFile(const QString& path);
 std::optional<QImage> decodeFile(const QString& path, int minLongSide);
+// `region` of the stored pixels at full size, as decodeFile(path, 0) would
+// give it, reading only the rows down to the region's last. Absent when the
+// region does not lie inside the image or the data cannot be decoded.
+std::optional<QImage> decodeFileRegion(const QString& path, const QRect& region);
 
 } // namespace JpegCodec

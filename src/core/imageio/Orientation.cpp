@@ -39,4 +39,27 @@ QSize uprightSize(QSize stored, int orientation)
     return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
 }
 
+QRect storedRect(QRect upright, QSize stored, int orientation)
+{
+    const int x = upright.x();
+    const int y = upright.y();
+    const int w = upright.width();
+    const int h = upright.height();
+    // Mirrored spans start from the far edge; 5–8 swap rows and columns.
+    const int fromRight = stored.width() - x - w;
+    const int fromBottom = stored.height() - y - h;
+    const int rowsFromRight = stored.width() - y - h;
+    const int columnsFromBottom = stored.height() - x - w;
+    switch (orientation) {
+    case 2: return QRect(fromRight, y, w, h);
+    case 3: return QRect(fromRight, fromBottom, w, h);
+    case 4: return QRect(x, fromBottom, w, h);
+    case 5: return QRect(y, x, h, w);
+    case 6: return QRect(y, columnsFromBottom, h, w);
+    case 7: return QRect(rowsFromRight, columnsFromBottom, h, w);
+    case 8: return QRect(rowsFromRight, x, h, w);
+    default: return upright;
+    }
+}
+
 } // namespace Orientation

@@ -2,9 +2,11 @@
 
 #include "platform/PriorityWorkQueue.h"
 
-FullImageLoader::FullImageLoader(Decoder decoder, PriorityWorkQueue& queue, int priority, QObject* parent)
+FullImageLoader::FullImageLoader(Decoder decoder, RegionDecoder regionDecoder, PriorityWorkQueue& queue, int priority,
+                                 QObject* parent)
     : QObject(parent)
     , m_decoder(std::move(decoder))
+    , m_regionDecoder(std::move(regionDecoder))
     , m_queue(queue)
     , m_priority(priority)
 {
@@ -48,7 +50,7 @@ void FullImageLoader::startDwellDecodeIfDue()
         startDecode(m_shown);
 }
 
-void FullImageLoader::request()
+void FullImageLoader::request(QPointF center, QSize size)
 {
     if (m_shown.isEmpty())
         return;
@@ -59,9 +61,30 @@ void FullImageLoader::request()
     }
     m_wanted = true;
     m_dwell.stop();
+    startRegionDecode(m_shown, center, size);
+}
+
+void FullImageLoader::startRegionDecode(const QString& url, QPointF center, QSize size)
+{
+    m_loads.run(
+        m_queue, [url, center, size, decoder = m_regionDecoder] { return decoder(url, center, size); },
+        [this, url, token = m_shownToken->load()](const std::optional<FullImageRegion>& region) {
+            regionDecoded(url, token, region);
+        },
+        m_priority + 1);
+}
+
+void FullImageLoader::regionDecoded(const QString& url, quint64 token, const std::optional<FullImageRegion>& region)
+{
+    // Paged on meanwhile: neither the region nor the rest is wanted any more.
+    if (token != m_shownToken->load() || m_kept->contains(url))
+        return;
+    if (region && onRegion)
+        onRegion(url, *region);
+    // The rest only now, so that it does not take the cores from the region.
     // Asked for, it does not wait for a decode left behind.
-    if (!m_inFlight.contains(m_shown))
-        startDecode(m_shown);
+    if (!m_inFlight.contains(url))
+        startDecode(url);
 }
 
 void FullImageLoader::clear()

@@ -2,11 +2,14 @@
 
 #include "AsyncLoader.h"
 
+#include "imageio/FullImageRegion.h"
 #include "platform/BoundedCache.h"
 
 #include <QImage>
 #include <QObject>
+#include <QPointF>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -20,9 +23,11 @@ class PriorityWorkQueue;
 
 // The full-size image of the image on show, for 100 %. Once an image has been
 // on screen for a moment without the user moving on, it is decoded in the
-// background, so that zooming in finds it ready; asked for before that, it is
-// decoded at once. A full decode cannot be stopped inside the decoder, so the
-// background never runs more than one; an answer for an image the user has
+// background, so that zooming in finds it ready. Asked for before that, the
+// part 100 % shows is decoded first where the format allows (a region around
+// the spot, which stands in while the rest decodes), then the full image. A
+// full decode cannot be stopped inside the decoder, so the background never
+// runs more than one; an answer for an image the user has
 // left is dropped. The last two are kept: they are big. Main thread, except
 // the decoders.
 class FullImageLoader : public QObject {
@@ -30,6 +35,8 @@ class FullImageLoader : public QObject {
 
 public:
     using Decoder = std::function<std::optional<QImage>(const QString& path)>;
+    // `size` pixels around `center` (image coordinates); absent where the format cannot.
+    using RegionDecoder = std::function<std::optional<FullImageRegion>(const QString& path, QPointF center, QSize size)>;
 
     // How long an image is looked at before its full-size decode begins.
     static constexpr std::chrono::milliseconds dwellTime{400};
@@ -37,8 +44,9 @@ public:
     static constexpr qsizetype keptCountLimit = 2;
     static constexpr qint64 keptCostLimit = 768ll * 1024 * 1024;
 
-    // Decodes run on `queue` at `priority`.
-    FullImageLoader(Decoder decoder, PriorityWorkQueue& queue, int priority, QObject* parent = nullptr);
+    // Decodes run on `queue` at `priority`, regions just above it.
+    FullImageLoader(Decoder decoder, RegionDecoder regionDecoder, PriorityWorkQueue& queue, int priority,
+                    QObject* parent = nullptr);
 
     // `url` is on show now (empty: nothing is). What was wanted for the image
     // before is dropped, and its dwell ends.
@@ -46,8 +54,9 @@ public:
     // The image on show is on screen: the dwell begins.
     void startDwell();
     // Gives the full image on show to `onFullImage`: at once when it is kept,
-    // else when it has decoded.
-    void request();
+    // else when it has decoded, after `size` pixels of it around `center` to
+    // `onRegion`.
+    void request(QPointF center, QSize size);
     // Forgets everything kept (the preview closed).
     void clear();
 
@@ -58,15 +67,20 @@ public:
 
     // The full image of the image on show; null when it does not decode.
     std::function<void(const QString& url, const QImage& image)> onFullImage;
+    // The part of it asked for, while the full image is still to come.
+    std::function<void(const QString& url, const FullImageRegion& region)> onRegion;
 
 private:
     void resetKept();
     void dwelled();
     void startDwellDecodeIfDue();
     void startDecode(const QString& url);
+    void startRegionDecode(const QString& url, QPointF center, QSize size);
     void decoded(const QString& url, const std::optional<QImage>& image);
+    void regionDecoded(const QString& url, quint64 token, const std::optional<FullImageRegion>& region);
 
     const Decoder m_decoder;
+    const RegionDecoder m_regionDecoder;
     PriorityWorkQueue& m_queue;
     const int m_priority;
     QString m_shown;

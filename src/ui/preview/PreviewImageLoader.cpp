@@ -15,16 +15,21 @@ qint64 bytesOf(const QImage& image) { return std::max<qint64>(image.sizeInBytes(
 
 } // namespace
 
-PreviewImageLoader::PreviewImageLoader(Decoder decoder, FullDecoder fullDecoder, QObject* parent)
+PreviewImageLoader::PreviewImageLoader(Decoder decoder, FullDecoder fullDecoder, RegionDecoder regionDecoder,
+                                       QObject* parent)
     : QObject(parent)
     , m_decoder(std::move(decoder))
-    , m_full(std::move(fullDecoder), m_queue, shownPriority)
+    , m_full(std::move(fullDecoder), std::move(regionDecoder), m_queue, shownPriority)
     , m_queue(QStringLiteral("lumetta.preview"), QThread::InheritPriority, decodeThreads)
 {
     resetCache();
     m_full.onFullImage = [this](const QString& url, const QImage& image) {
         if (onFullImage)
             onFullImage(url, image);
+    };
+    m_full.onRegion = [this](const QString& url, const FullImageRegion& region) {
+        if (onRegion)
+            onRegion(url, region);
     };
 }
 

@@ -33,6 +33,7 @@ public:
     // Path and target size in device pixels in, upright image out; thread-safe.
     using Decoder = std::function<std::optional<QImage>(const QString& path, QSize target)>;
     using FullDecoder = FullImageLoader::Decoder;
+    using RegionDecoder = FullImageLoader::RegionDecoder;
 
     // Images decoded on each side of the one on show.
     static constexpr int neighbourReach = 2;
@@ -40,7 +41,7 @@ public:
     static constexpr qsizetype cacheCountLimit = 2 * neighbourReach + 2;
     static constexpr qint64 cacheCostLimit = 160ll * 1024 * 1024;
 
-    explicit PreviewImageLoader(Decoder decoder, FullDecoder fullDecoder, QObject* parent = nullptr);
+    PreviewImageLoader(Decoder decoder, FullDecoder fullDecoder, RegionDecoder regionDecoder, QObject* parent = nullptr);
     // Running decodes are waited for; their results are never delivered.
     ~PreviewImageLoader() override;
 
@@ -59,8 +60,9 @@ public:
     qsizetype currentIndex() const { return m_index; }
 
     // The image on show at full size for `onFullImage`: at once when the dwell
-    // has decoded it, else once it has decoded.
-    void requestFullSize() { m_full.request(); }
+    // has decoded it, else once it has decoded, after `size` pixels of it
+    // around `center` (image coordinates) for `onRegion`.
+    void requestFullSize(QPointF center, QSize size) { m_full.request(center, size); }
     const FullImageLoader& fullImages() const { return m_full; }
 
     // Forgets the list and everything cached (the preview closed).
@@ -79,6 +81,7 @@ public:
     // The image on show, decoded: null when the file does not decode.
     std::function<void(const QString& url, const QImage& image)> onScreenImage;
     std::function<void(const QString& url, const QImage& image)> onFullImage;
+    std::function<void(const QString& url, const FullImageRegion& region)> onRegion;
 
 private:
     void decodeAround(bool shownReady);

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr QSize defaultSize(1100, 760);
+// Device pixels decoded beyond each edge of the view when 100 % asks for the
+// region it shows first: room for the first moves of a pan.
+constexpr int regionMargin = 128;
 
 } // namespace
 
@@ -28,7 +31,11 @@ PreviewPanel::PreviewPanel(PreviewModel* dataSource)
     , m_caption(new PreviewCaption(this))
     , m_loader(new PreviewImageLoader(
           [](const QString& path, QSize target) { return DecodeWorkerPool::shared().screenImage(path, target); },
-          [](const QString& path) { return DecodeWorkerPool::shared().fullImage(path); }, this))
+          [](const QString& path) { return DecodeWorkerPool::shared().fullImage(path); },
+          [](const QString& path, QPointF center, QSize size) {
+              return DecodeWorkerPool::shared().fullImageRegion(path, center, size);
+          },
+          this))
 {
     setFocusPolicy(Qt::StrongFocus);
     // Closing the main window quits even while the preview is open.
@@ -47,6 +54,9 @@ PreviewPanel::PreviewPanel(PreviewModel* dataSource)
 
     m_loader->onScreenImage = [this](const QString&, const QImage& image) { showScreenImage(image); };
     m_loader->onFullImage = [this](const QString&, const QImage& image) { m_imageView->setFullImage(image); };
+    m_loader->onRegion = [this](const QString&, const FullImageRegion& region) {
+        m_imageView->setFullImageRegion(region);
+    };
     m_imageView->onClicked = [this](QPointF at) { toggleZoom(at); };
 }
 
@@ -129,7 +139,8 @@ void PreviewPanel::toggleZoomFromKeyboard()
 void PreviewPanel::zoomed()
 {
     if (m_imageView->isZoomed())
-        m_loader->requestFullSize();
+        m_loader->requestFullSize(m_imageView->askedCenter(),
+                                  m_imageView->devicePixelSize() + QSize(2 * regionMargin, 2 * regionMargin));
 }
 
 void PreviewPanel::refreshCurrentPreviewItem()

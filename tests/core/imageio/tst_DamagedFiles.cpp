@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "imageio/CaptureDate.h"
+#include "imageio/FullImageRegion.h"
 #include "imageio/ImageSource.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "metadata/ImageMetadataReader.h"
@@ -120,6 +121,34 @@ private slots:
                                            bytes.left(length));
                 exercise(file);
             }
+        }
+    }
+
+    // A region stands in for the full image: from a cut or damaged JPEG there
+    // is none, rather than pixels libjpeg made up where the data ran out.
+    void damagedJpegsGiveNoRegion()
+    {
+        const QByteArray bytes = jpegBytes();
+        const QRect bottom(0, 440, 640, 40);
+        const std::optional<ImageSource> intact = ImageSource::open(write("region-intact.jpg", bytes));
+        QVERIFY(intact && intact->region(bottom));
+
+        QByteArray scrambled = bytes;
+        QRandomGenerator random(7);
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            scrambled[i] = char(random.bounded(256));
+        const QList<std::pair<QString, QByteArray>> damaged = {
+            {"region-cut-1.jpg", bytes.left(1)},
+            {"region-cut-200.jpg", bytes.left(200)},
+            {"region-cut-half.jpg", bytes.left(bytes.size() / 2)},
+            {"region-cut-three-quarters.jpg", bytes.left(bytes.size() * 3 / 4)},
+            {"region-scrambled.jpg", scrambled},
+        };
+        for (const auto& [name, content] : damaged) {
+            const QString file = write(name, content);
+            if (const std::optional<ImageSource> source = ImageSource::open(file))
+                QVERIFY2(!source->region(bottom), qPrintable(name));
+            QVERIFY2(!FullImageRegion::decode(file, QPointF(0.5, 1), bottom.size()), qPrintable(name));
         }
     }
 

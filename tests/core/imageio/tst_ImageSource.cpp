@@ -16,6 +16,8 @@
 
 #include <jxl/encode.h>
 
+#include <limits>
+
 
 class ImageSourceTest : public QObject {
     Q_OBJECT
@@ -23,6 +25,23 @@ class ImageSourceTest : public QObject {
 private:
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Odd sides, neither a multiple of the 8- nor the 16-pixel blocks.
+    static constexpr QSize detailedSize{333, 250};
+
+    // Fine detail in every colour, so that a pixel from the wrong place or a
+    // colour upsampled from the wrong neighbours shows.
+    static QImage detailedPicture()
+    {
+        QImage image(detailedSize, QImage::Format_RGB32);
+        QRandomGenerator random(19);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb(int(random.bounded(256)), (x * 7 + y * 3) % 256, (x ^ y) % 256);
+        }
+        return image;
+    }
 
     // Colours at the four corners of an image, clockwise from top left.
     static QStringList corners(const QImage& image)
@@ -155,6 +174,64 @@ private slots:
         const std::optional<QImage> generated = ThumbnailGenerator::generate(file, 50, 2.0);
         QVERIFY(generated);
         QCOMPARE(corners(*generated), cornersClockwise);
+    }
+
+    // A region of the full image is that crop of the full decode, pixel for
+    // pixel, whichever way the file is turned and wherever the region lies:
+    // odd sizes and edges that cut through the 16-pixel blocks of subsampled colour.
+    void regionIsTheSameCropOfTheFullImage_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QRect>("region");
+        const QSize stored = detailedSize;
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            const QSize upright = orientation >= 5 ? stored.transposed() : stored;
+            const QList<std::pair<const char*, QRect>> regions = {
+                {"inside", QRect(37, 45, 121, 93)},
+                {"top left", QRect(0, 0, 70, 50)},
+                {"bottom right", QRect(upright.width() - 73, upright.height() - 51, 73, 51)},
+                {"left edge, full height", QRect(0, 0, 17, upright.height())},
+                {"one pixel at the far corner", QRect(upright.width() - 1, upright.height() - 1, 1, 1)},
+                {"whole", QRect(QPoint(), upright)},
+            };
+            for (const auto& [name, rect] : regions)
+                QTest::addRow("%d %s", orientation, name) << orientation << rect;
+        }
+    }
+
+    void regionIsTheSameCropOfTheFullImage()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QRect, region);
+        const QString file = path(QStringLiteral("detailed-%1.jpg").arg(orientation));
+        if (!QFile::exists(file)) {
+            QVERIFY(ImageFixtures::writeJpeg(file, detailedPicture()));
+            ImageFixtures::addExif(file, [&](Exiv2::ExifData& data) { data["Exif.Image.Orientation"] = uint16_t(orientation); });
+        }
+        const std::optional<ImageSource> source = ImageSource::open(file);
+        QVERIFY(source);
+        const std::optional<QImage> full = source->thumbnail(std::numeric_limits<int>::max());
+        const std::optional<QImage> part = source->region(region);
+        QVERIFY(full && part);
+        QCOMPARE(part->size(), region.size());
+        QCOMPARE(part->convertToFormat(QImage::Format_RGB32), full->copy(region).convertToFormat(QImage::Format_RGB32));
+    }
+
+    void regionOutsideTheImageOrOfAnotherFormatIsNone()
+    {
+        const QString jpeg = path(QStringLiteral("region-bounds.jpg"));
+        QVERIFY(ImageFixtures::writeJpeg(jpeg, detailedPicture()));
+        const std::optional<ImageSource> source = ImageSource::open(jpeg);
+        QVERIFY(source);
+        for (const QRect& outside : {QRect(-1, 0, 10, 10), QRect(0, 0, detailedSize.width() + 1, 10),
+                                     QRect(10, detailedSize.height() - 5, 10, 10), QRect(5, 5, 0, 0)})
+            QVERIFY2(!source->region(outside), qPrintable(QStringLiteral("%1,%2 %3×%4").arg(outside.x()).arg(outside.y()).arg(outside.width()).arg(outside.height())));
+
+        const QString png = path(QStringLiteral("region.png"));
+        QVERIFY(detailedPicture().save(png));
+        const std::optional<ImageSource> other = ImageSource::open(png);
+        QVERIFY(other && other->thumbnail(1000));
+        QVERIFY(!other->region(QRect(0, 0, 10, 10)));
     }
 
     void thumbnailLimitsTheLongerSideAndNeverEnlarges_data()

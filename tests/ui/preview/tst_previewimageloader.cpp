@@ -18,6 +18,7 @@ struct FakeDecoder {
     QSet<QString> waiting;
     QStringList decoded;
     QStringList fullStarted;
+    QStringList regionsStarted;
     QSize imageSize{64, 48};
 
     PreviewImageLoader::Decoder screen()
@@ -44,8 +45,22 @@ struct FakeDecoder {
         };
     }
 
-    // What hold() and release() take to stop the full-size decode of `url`.
+    // A region of 40 × 30 pixels of the 400 × 300 full image.
+    PreviewImageLoader::RegionDecoder region()
+    {
+        return [this](const QString& url, QPointF, QSize) -> std::optional<FullImageRegion> {
+            QMutexLocker locker(&mutex);
+            regionsStarted.append(url);
+            waitWhileHeld(regionKey(url));
+            QImage pixels(40, 30, QImage::Format_RGB32);
+            pixels.setText(QStringLiteral("url"), url);
+            return FullImageRegion{pixels, QPoint(10, 20), QSize(400, 300)};
+        };
+    }
+
+    // What hold() and release() take to stop the full-size decode of `url`, or of its region.
     static QString fullKey(const QString& url) { return url + QStringLiteral(" at full size"); }
+    static QString regionKey(const QString& url) { return url + QStringLiteral(" in part"); }
 
     QStringList fullDecodesStarted()
     {
@@ -98,13 +113,20 @@ class PreviewImageLoaderTest : public QObject {
     std::unique_ptr<PreviewImageLoader> m_loader;
     QStringList m_delivered;
     QStringList m_fullDelivered;
+    QStringList m_regionsDelivered;
 
     PreviewImageLoader& makeLoader(const QList<QString>& urls)
     {
-        m_loader = std::make_unique<PreviewImageLoader>(m_decoder.screen(), m_decoder.full());
+        m_loader = std::make_unique<PreviewImageLoader>(m_decoder.screen(), m_decoder.full(), m_decoder.region());
         m_loader->onFullImage = [this](const QString& url, const QImage& image) {
             QCOMPARE(image.text(QStringLiteral("url")), url);
             m_fullDelivered.append(url);
+        };
+        m_loader->onRegion = [this](const QString& url, const FullImageRegion& region) {
+            QCOMPARE(region.pixels.text(QStringLiteral("url")), url);
+            m_regionsDelivered.append(url);
+            // The region stands in for a full image still to come.
+            QVERIFY(!m_fullDelivered.contains(url));
         };
         m_loader->onScreenImage = [this](const QString& url, const QImage& image) {
             QCOMPARE(image.text(QStringLiteral("url")), url);
@@ -114,6 +136,9 @@ class PreviewImageLoaderTest : public QObject {
         m_loader->setItems(urls);
         return *m_loader;
     }
+
+    static constexpr QPointF middle{0.5, 0.5};
+    static constexpr QSize viewSize{100, 80};
 
     static void waitPastTheDwell() { QTest::qWait(int(2 * FullImageLoader::dwellTime.count())); }
 
@@ -129,10 +154,12 @@ private slots:
     {
         m_decoder.decoded.clear();
         m_decoder.fullStarted.clear();
+        m_decoder.regionsStarted.clear();
         m_decoder.waiting.clear();
         m_decoder.imageSize = QSize(64, 48);
         m_delivered.clear();
         m_fullDelivered.clear();
+        m_regionsDelivered.clear();
     }
 
     void cleanup() { m_loader.reset(); }
@@ -242,18 +269,47 @@ private slots:
         QVERIFY(!started.contains(urls[2]) && !started.contains(urls[3]));
         QVERIFY(m_fullDelivered.isEmpty()); // kept, not shown: nobody asked yet
 
-        loader.requestFullSize();
+        loader.requestFullSize(middle, viewSize);
         QCOMPARE(m_fullDelivered, QStringList{urls[4]}); // at once
         settle();
         QCOMPARE(m_decoder.fullDecodesStarted(), started);
 
         // Asked for before the dwell, it is decoded at once, and the dwell adds no second decode.
         loader.show(5);
-        loader.requestFullSize();
+        loader.requestFullSize(middle, viewSize);
         QTRY_COMPARE(m_fullDelivered, (QStringList{urls[4], urls[5]}));
         waitPastTheDwell();
         settle();
         QCOMPARE(m_decoder.fullDecodesStarted(), started + QStringList{urls[5]});
+    }
+
+    // Asked for before the dwell, the region around the spot comes first and
+    // only then does the full decode begin, so the two do not share the cores.
+    // A region answer that comes after the user has paged on is dropped, and
+    // the full decode it would have led to never starts.
+    void theRegionComesFirstAndALateOneIsDropped()
+    {
+        const QList<QString> urls = names(10);
+        PreviewImageLoader& loader = makeLoader(urls);
+        loader.show(1);
+        m_decoder.hold(FakeDecoder::regionKey(urls[1]));
+        loader.requestFullSize(middle, viewSize);
+        QTRY_VERIFY(m_decoder.isWaiting(FakeDecoder::regionKey(urls[1])));
+        QVERIFY(!m_decoder.fullDecodesStarted().contains(urls[1]));
+        m_decoder.release(FakeDecoder::regionKey(urls[1]));
+        QTRY_COMPARE(m_fullDelivered, QStringList{urls[1]});
+        QCOMPARE(m_regionsDelivered, QStringList{urls[1]});
+
+        m_decoder.hold(FakeDecoder::regionKey(urls[2]));
+        loader.show(2);
+        loader.requestFullSize(middle, viewSize);
+        QTRY_VERIFY(m_decoder.isWaiting(FakeDecoder::regionKey(urls[2])));
+        loader.show(3);
+        m_decoder.release(FakeDecoder::regionKey(urls[2]));
+        settle();
+        QCOMPARE(m_regionsDelivered, QStringList{urls[1]});
+        QVERIFY(!m_decoder.fullDecodesStarted().contains(urls[2]));
+        QCOMPARE(m_fullDelivered, QStringList{urls[1]});
     }
 
     // A full decode runs on in its decoder after the user has moved on: the
@@ -291,7 +347,7 @@ private slots:
 
         // A step back finds its full image ready.
         loader.show(4);
-        loader.requestFullSize();
+        loader.requestFullSize(middle, viewSize);
         QCOMPARE(m_fullDelivered, QStringList{urls[4]});
 
         loader.clear();

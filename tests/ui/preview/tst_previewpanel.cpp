@@ -108,6 +108,60 @@ private slots:
         QVERIFY(near(preview.middle(), QPointF(0.5, 0.5)));
     }
 
+    // Without a dwell, Z shows the part of the full image around the spot
+    // first, where the full image will lie; the full image then takes its
+    // place with the same pixels at the same spot.
+    void zWithoutADwellShowsTheRegionFirst()
+    {
+        Preview preview(m_url);
+        preview.sharpest = QPointF(0.3, 0.7);
+        QVERIFY(QTest::qWaitFor([&] { return preview.sharpShown(); }));
+        preview.key(Qt::Key_Z);
+        QVERIFY(!preview.fullShown());
+        QVERIFY(QTest::qWaitFor([&] { return preview.view()->fullImageRegion() || preview.fullShown(); }));
+        QVERIFY2(!preview.fullShown(), "the full image came before the region");
+        const FullImageRegion region = *preview.view()->fullImageRegion();
+        QVERIFY(preview.view()->showsActualPixels());
+        QCOMPARE(region.fullSize, imageSize);
+        QVERIFY(near(preview.middle(), *preview.sharpest));
+
+        QVERIFY(QTest::qWaitFor([&] { return preview.fullShown(); }));
+        QVERIFY(!preview.view()->fullImageRegion());
+        QVERIFY(near(preview.middle(), *preview.sharpest));
+        const QImage full = preview.view()->fullImage();
+        QCOMPARE(region.pixels.convertToFormat(QImage::Format_RGB32),
+                 full.copy(QRect(region.offset, region.pixels.size())).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A region that comes after the user has paged on is not shown over the next image.
+    void aRegionLeftBehindIsDropped()
+    {
+        const QString other = m_dir.filePath(QStringLiteral("other.jpg"));
+        const QSize otherSize(2400, 1800);
+        QVERIFY(ImageFixtures::writeJpeg(other, ImageFixtures::quadrants(otherSize.width(), otherSize.height())));
+        PreviewModel model;
+        model.present({m_url, other}, 0);
+        PreviewPanel& panel = model.panel();
+        ZoomableImageView* view = panel.imageView();
+        QVERIFY(QTest::qWaitFor([&] { return panel.showsSharpImage() && panel.loader().isCached(other); }));
+        QList<QSize> regionsShown;
+        const auto show = panel.loader().onRegion;
+        panel.loader().onRegion = [&](const QString& url, const FullImageRegion& region) {
+            show(url, region);
+            if (view->fullImageRegion())
+                regionsShown.append(view->fullImageRegion()->fullSize);
+        };
+        // Z, on, Z again in one go: the first image's region can only come after.
+        for (const Qt::Key key : {Qt::Key_Z, Qt::Key_Right, Qt::Key_Z}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Z ? QStringLiteral("z") : QString());
+            QCoreApplication::sendEvent(&panel, &press);
+        }
+        QVERIFY(view->isZoomed());
+        QVERIFY(QTest::qWaitFor([&] { return !view->fullImage().isNull(); }));
+        QCOMPARE(regionsShown, QList<QSize>{otherSize});
+        QCOMPARE(view->fullImage().size(), otherSize);
+    }
+
     // Looked at for a moment, the image is ready at full size: Z shows 100 % at once.
     void zAfterADwellShowsTheFullImageAtOnce()
     {
