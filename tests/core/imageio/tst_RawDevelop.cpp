@@ -4,11 +4,14 @@
 #include "imageio/ImageSource.h"
 #include "imageio/RawCodec.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <climits>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -46,6 +49,39 @@ double meanDeltaE(const QImage& a, const QImage& b, QSize size)
 }
 
 const QString cr2 = QStringLiteral("canon_eos30d_IMG_5952.cr2");
+
+// Points the CR2's first directory, which holds the camera's preview, at `jpeg`
+// appended to the file, as a camera that stores a full-size preview does.
+bool replacePreview(const QString& path, const QByteArray& jpeg, QSize size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("II*"))
+        return false;
+    const quint32 previewOffset = quint32(bytes.size());
+    const quint32 directory = qFromLittleEndian<quint32>(bytes.constData() + 4);
+    const quint16 entries = qFromLittleEndian<quint16>(bytes.constData() + directory);
+    int replaced = 0;
+    for (quint16 i = 0; i < entries; ++i) {
+        char* entry = bytes.data() + directory + 2 + 12 * i;
+        const quint16 tag = qFromLittleEndian<quint16>(entry);
+        const quint16 type = qFromLittleEndian<quint16>(entry + 2);
+        const std::map<quint16, quint32> values{{0x100, size.width()}, {0x101, size.height()},
+                                                {0x111, previewOffset}, {0x117, quint32(jpeg.size())}};
+        const auto value = values.find(tag);
+        if (value == values.end())
+            continue;
+        if (type == 3)
+            qToLittleEndian<quint16>(quint16(value->second), entry + 8);
+        else
+            qToLittleEndian<quint32>(value->second, entry + 8);
+        ++replaced;
+    }
+    bytes += jpeg;
+    return replaced == 4 && file.seek(0) && file.write(bytes) == bytes.size();
+}
 
 } // namespace
 
@@ -100,6 +136,30 @@ private slots:
         QCOMPARE(preview->width() > preview->height(), full->width() > full->height());
         const double deltaE = meanDeltaE(*full, *preview, preview->size() / 4);
         QVERIFY2(deltaE < 10, qPrintable(QStringLiteral("mean ΔE %1").arg(deltaE)));
+    }
+
+    // A camera preview as large as the develop is the full-size image: the camera's
+    // own rendering, without the wait for a develop.
+    void fullSizePreviewIsTheFullImage()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        const QString file = copyOfCorpusCr2(QStringLiteral("full-size-preview.cr2"));
+        QVERIFY(!file.isEmpty());
+        const std::optional<ImageSource> original = ImageSource::open(file);
+        QVERIFY(original && original->rawInfo());
+        const QSize developed = original->rawInfo()->developedSize;
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && ImageFixtures::quadrants(developed.width(), developed.height()).save(&buffer, "JPEG"));
+        QVERIFY(replacePreview(file, jpeg, developed));
+
+        const std::optional<ImageSource> source = ImageSource::open(file);
+        QVERIFY(source);
+        const std::optional<QImage> full = source->thumbnail(INT_MAX);
+        QVERIFY(full);
+        QCOMPARE(full->size(), developed);
+        QCOMPARE(ImageFixtures::colourName(full->pixel(developed.width() / 4, developed.height() / 4)), "red");
+        QCOMPARE(ImageFixtures::colourName(full->pixel(developed.width() * 3 / 4, developed.height() * 3 / 4)), "yellow");
     }
 
     // A CR2 cut short in its pixel data does not pass for a developed picture.
