@@ -178,7 +178,36 @@ QImage developedImage(LibRaw& raw)
 // Whether an embedded preview of `preview` size is as sharp as the develop.
 bool previewAsLargeAsDevelop(QSize preview, QSize developed)
 {
-    return !preview.isEmpty() && std::max(preview.width(), preview.height()) >= std::max(developed.width(), developed.height());
+    return !preview.isEmpty()
+        && std::max(preview.width(), preview.height()) >= std::max(developed.width(), developed.height());
+}
+
+// The developed image, upright, in the look of the camera's embedded preview:
+// half size when that still covers `minLongSide` (0: full size). Absent when the
+// file does not develop.
+std::optional<QImage> develop(const QString& path, int minLongSide)
+{
+    const Raw raw = openRaw(path);
+    if (!raw)
+        return std::nullopt;
+    const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+    libraw_output_params_t& params = raw->imgdata.params;
+    params.half_size = minLongSide > 0 && std::max(sizes.width, sizes.height) / 2 >= minLongSide;
+    setCameraLook(params);
+    if (!params.half_size)
+        params.user_qual = ppgDemosaic;
+    if (omp_set_num_threads)
+        omp_set_num_threads(params.half_size ? 1 : QThread::idealThreadCount());
+    // LibRaw carries on past corrupt pixel data and develops a flat grey or black
+    // frame; such a file has not developed (its embedded preview may still serve).
+    if (raw->unpack() != LIBRAW_SUCCESS || raw->error_count() != 0 || raw->dcraw_process() != LIBRAW_SUCCESS)
+        return std::nullopt;
+    QImage image = developedImage(*raw);
+    if (image.isNull())
+        return std::nullopt;
+    // LibRaw develops into sRGB unless told otherwise.
+    image.setColorSpace(QColorSpace::SRgb);
+    return image;
 }
 
 } // namespace
@@ -206,31 +235,6 @@ std::optional<Info> open(const QString& path)
     if (info.developedSize.isEmpty())
         return std::nullopt;
     return info;
-}
-
-std::optional<QImage> develop(const QString& path, int minLongSide)
-{
-    const Raw raw = openRaw(path);
-    if (!raw)
-        return std::nullopt;
-    const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
-    libraw_output_params_t& params = raw->imgdata.params;
-    params.half_size = minLongSide > 0 && std::max(sizes.width, sizes.height) / 2 >= minLongSide;
-    setCameraLook(params);
-    if (!params.half_size)
-        params.user_qual = ppgDemosaic;
-    if (omp_set_num_threads)
-        omp_set_num_threads(params.half_size ? 1 : QThread::idealThreadCount());
-    // LibRaw carries on past corrupt pixel data and develops a flat grey or black
-    // frame; such a file has not developed (its embedded preview may still serve).
-    if (raw->unpack() != LIBRAW_SUCCESS || raw->error_count() != 0 || raw->dcraw_process() != LIBRAW_SUCCESS)
-        return std::nullopt;
-    QImage image = developedImage(*raw);
-    if (image.isNull())
-        return std::nullopt;
-    // LibRaw develops into sRGB unless told otherwise.
-    image.setColorSpace(QColorSpace::SRgb);
-    return image;
 }
 
 std::optional<QImage> decode(const QString& path, const Info& info, int minLongSide)

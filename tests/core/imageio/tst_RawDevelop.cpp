@@ -150,7 +150,8 @@ private slots:
         const QSize developed = original->rawInfo()->developedSize;
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
-        QVERIFY(buffer.open(QIODevice::WriteOnly) && ImageFixtures::quadrants(developed.width(), developed.height()).save(&buffer, "JPEG"));
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(ImageFixtures::quadrants(developed.width(), developed.height()).save(&buffer, "JPEG"));
         QVERIFY(replacePreview(file, jpeg, developed));
 
         const std::optional<ImageSource> source = ImageSource::open(file);
