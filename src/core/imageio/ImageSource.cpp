@@ -75,7 +75,10 @@ std::optional<QImage> ImageSource::decode(int minLongSide) const
 {
     switch (m_format) {
     case ImageFormat::jpeg: return JpegCodec::decodeFile(m_path, minLongSide);
-    case ImageFormat::raw: return RawCodec::develop(m_path, minLongSide);
+    case ImageFormat::raw: {
+        const std::optional<RawCodec::Info> raw = rawInfo();
+        return raw ? RawCodec::decode(m_path, *raw, minLongSide) : std::nullopt;
+    }
     case ImageFormat::heif: return HeifCodec::decode(m_path);
     case ImageFormat::jxl: return JxlCodec::decode(m_path);
     default: return QtCodec::decode(m_path, m_format, minLongSide);

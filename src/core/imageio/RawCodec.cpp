@@ -9,14 +9,16 @@
 #include "platform/NativeFile.h"
 
 #include <QColorSpace>
+#include <QThread>
 
 #include <climits>
 #include <memory>
 
 #include <libraw/libraw.h>
 
-// LibRaw parallelises its develop with OpenMP; we already run one file per pool
-// thread, so each call is held to one thread. Weak: resolved from the OpenMP
+// LibRaw parallelises parts of its develop with OpenMP. Half-size develops run
+// one file per pool thread and are held to one thread each; a full-size develop,
+// which someone waits for at 100 %, gets the cores. Weak: resolved from the OpenMP
 // runtime LibRaw brings along, absent when it was built without one.
 extern "C" void omp_set_num_threads(int) __attribute__((weak));
 
@@ -141,6 +143,73 @@ std::optional<QImage> previewThroughLibRaw(const QString& path, int minShortSide
     return image;
 }
 
+// Close to the camera's own rendering, as its embedded preview shows it: the
+// camera's white balance, the sRGB tone curve, and a fixed exposure instead of
+// LibRaw's auto-brightening, which stretches each picture to its brightest
+// percent. Camera JPEGs sit about one stop above LibRaw's linear scaling: raw
+// files keep that headroom for highlights the JPEG clips.
+void setCameraLook(libraw_output_params_t& params)
+{
+    params.use_camera_wb = 1;
+    params.output_bps = 8;
+    params.no_auto_bright = 1;
+    params.bright = 2.0f;
+    params.gamm[0] = 1 / 2.4;
+    params.gamm[1] = 12.92;
+}
+
+// LibRaw's PPG demosaic: on a par with the default AHD for the eye, and more than
+// twice as fast, since AHD converts every pixel to CIELab for each of its two directions.
+constexpr int ppgDemosaic = 2;
+
+// The developed pixels, written by LibRaw straight into the image.
+QImage developedImage(LibRaw& raw)
+{
+    int width = 0, height = 0, colors = 0, bits = 0;
+    raw.get_mem_image_format(&width, &height, &colors, &bits);
+    if (bits != 8 || (colors != 3 && colors != 1) || !DecodeLimits::allows(QSize(width, height)))
+        return {};
+    QImage image(width, height, colors == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+    if (image.isNull() || raw.copy_mem_image(image.bits(), int(image.bytesPerLine()), 0) != LIBRAW_SUCCESS)
+        return {};
+    return image;
+}
+
+// Whether an embedded preview of `preview` size is as sharp as the develop.
+bool previewAsLargeAsDevelop(QSize preview, QSize developed)
+{
+    return !preview.isEmpty()
+        && std::max(preview.width(), preview.height()) >= std::max(developed.width(), developed.height());
+}
+
+// The developed image, upright, in the look of the camera's embedded preview:
+// half size when that still covers `minLongSide` (0: full size). Absent when the
+// file does not develop.
+std::optional<QImage> develop(const QString& path, int minLongSide)
+{
+    const Raw raw = openRaw(path);
+    if (!raw)
+        return std::nullopt;
+    const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+    libraw_output_params_t& params = raw->imgdata.params;
+    params.half_size = minLongSide > 0 && std::max(sizes.width, sizes.height) / 2 >= minLongSide;
+    setCameraLook(params);
+    if (!params.half_size)
+        params.user_qual = ppgDemosaic;
+    if (omp_set_num_threads)
+        omp_set_num_threads(params.half_size ? 1 : QThread::idealThreadCount());
+    // LibRaw carries on past corrupt pixel data and develops a flat grey or black
+    // frame; such a file has not developed (its embedded preview may still serve).
+    if (raw->unpack() != LIBRAW_SUCCESS || raw->error_count() != 0 || raw->dcraw_process() != LIBRAW_SUCCESS)
+        return std::nullopt;
+    QImage image = developedImage(*raw);
+    if (image.isNull())
+        return std::nullopt;
+    // LibRaw develops into sRGB unless told otherwise.
+    image.setColorSpace(QColorSpace::SRgb);
+    return image;
+}
+
 } // namespace
 
 namespace RawCodec {
@@ -168,32 +237,15 @@ std::optional<Info> open(const QString& path)
     return info;
 }
 
-std::optional<QImage> develop(const QString& path, int minLongSide)
+std::optional<QImage> decode(const QString& path, const Info& info, int minLongSide)
 {
-    const Raw raw = openRaw(path);
-    if (!raw)
-        return std::nullopt;
-    const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
-    libraw_output_params_t& params = raw->imgdata.params;
-    params.half_size = minLongSide > 0 && std::max(sizes.width, sizes.height) / 2 >= minLongSide;
-    params.use_camera_wb = 1;
-    params.output_bps = 8;
-    if (omp_set_num_threads)
-        omp_set_num_threads(1);
-    // LibRaw carries on past corrupt pixel data and develops a flat grey or black
-    // frame; such a file has not developed (its embedded preview may still serve).
-    if (raw->unpack() != LIBRAW_SUCCESS || raw->error_count() != 0 || raw->dcraw_process() != LIBRAW_SUCCESS)
-        return std::nullopt;
-    int error = LIBRAW_SUCCESS;
-    const ProcessedImage processed(raw->dcraw_make_mem_image(&error));
-    if (!processed || error != LIBRAW_SUCCESS)
-        return std::nullopt;
-    QImage image = toImage(*processed);
-    if (image.isNull())
-        return std::nullopt;
-    // LibRaw develops into sRGB unless told otherwise.
-    image.setColorSpace(QColorSpace::SRgb);
-    return image;
+    if (previewAsLargeAsDevelop(info.previewSize, info.developedSize)) {
+        const QSize developed = info.developedSize;
+        std::optional<QImage> preview = embeddedPreview(path, info, std::min(developed.width(), developed.height()));
+        if (preview && previewAsLargeAsDevelop(preview->size(), developed))
+            return preview;
+    }
+    return develop(path, minLongSide);
 }
 
 std::optional<QImage> embeddedPreview(const QString& path, const Info& info, int minShortSide)

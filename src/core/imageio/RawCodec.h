@@ -29,9 +29,11 @@ struct Info {
 // header would send LibRaw into an endless loop).
 std::optional<Info> open(const QString& path);
 
-// The developed image, upright: half size when that still covers `minLongSide`
-// (0: full size). Absent when the file does not develop.
-std::optional<QImage> develop(const QString& path, int minLongSide);
+// The image for `minLongSide` (0: full size), upright: the embedded preview where
+// the camera stored one as large as the develop, else the develop, half size when
+// that still covers `minLongSide`, in the look of the camera's preview. Absent
+// when the file does not develop.
+std::optional<QImage> decode(const QString& path, const Info& info, int minLongSide);
 
 // The camera's embedded preview, upright, decoded at the smallest DCT scale whose
 // shorter side still covers `minShortSide`. A JPEG preview `info` locates is read

@@ -17,6 +17,7 @@
 
 #include <QColorSpace>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
@@ -389,6 +390,30 @@ private slots:
         const QByteArray addressSpace = table.mid(table.indexOf("Max address space"), 80);
         QVERIFY2(addressSpace.contains("3221225472"), addressSpace.constData());
 #endif
+    }
+
+    // A full-size RAW develop, which someone at 100 % waits for, runs on several
+    // threads; the thumbnails after it keep the one OpenMP thread per decoder.
+    void fullRawDevelopRunsOnSeveralThreads()
+    {
+        LUMETTA_REQUIRE_CORPUS();
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one processor: a develop has no second thread to run on");
+        DecodeWorkerPool decoders(DecodeWorkerPool::decoderExecutable(), 1);
+        QVERIFY(decoders.thumbnail(m_photo, 100, 1));
+        const QList<pid_t> children = DecoderFixtures::childrenOf(::getpid());
+        QCOMPARE(children.size(), 1);
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(children.first()));
+        const auto threadCount = [&] { return tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        const qsizetype before = threadCount();
+
+        QVERIFY(decoders.fullImage(TestSupport::corpusFile(QStringLiteral("canon_eos30d_IMG_5952.cr2"))));
+        QCOMPARE(DecoderFixtures::childrenOf(::getpid()), children);
+        QCOMPARE_GT(threadCount(), before);
+        QVERIFY(decoders.thumbnail(m_photo, 100, 1));
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(children.first()));
+        QVERIFY(environment.open(QIODevice::ReadOnly));
+        QVERIFY(environment.readAll().split('\0').contains("OMP_NUM_THREADS=1"));
     }
 };
 
