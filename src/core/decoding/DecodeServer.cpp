@@ -7,6 +7,7 @@
 #include "imageio/CaptureDate.h"
 #include "imageio/FullImageRegion.h"
 #include "imageio/ImageSource.h"
+#include "imageio/QuickPicture.h"
 #include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "platform/FilePath.h"
@@ -77,6 +78,10 @@ bool answer(int socket, const DecodeRequest& request)
                                                               request.target);
         return replyImage(socket, region ? std::optional<QImage>(region->tagged()) : std::nullopt);
     }
+    case Kind::quickPicture:
+        return replyImage(socket, request.paths.isEmpty()
+                                      ? std::nullopt
+                                      : QuickPicture::read(FilePath::fromNative(request.paths.first()), request.size));
     }
     return false;
 }

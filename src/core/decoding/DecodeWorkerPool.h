@@ -46,6 +46,8 @@ public:
     std::optional<QImage> measuredThumbnail(const QString& path, int bucket, double scale);
     // ImageSource::thumbnail: upright, longer side at most `maxPixelSize`.
     std::optional<QImage> fittedThumbnail(const QString& path, int maxPixelSize);
+    // QuickPicture::read: the embedded picture, longer side at least `minLongSide` where it is larger.
+    std::optional<QImage> quickPicture(const QString& path, int minLongSide);
     // ImageSource::properties.
     std::optional<ImageProperties> properties(const QString& path);
     // ImageSource::image.

@@ -9,6 +9,10 @@ namespace {
 
 qint64 costOf(const QImage& image) { return std::max<qint64>(qint64(image.width()) * image.height() * 4, 1); }
 
+// Above visible thumbnails: a cell's quick picture is worth its wait only
+// when it comes before the thumbnails of the whole screen.
+constexpr int quickPriority = static_cast<int>(ThumbnailProvider::Priority::visible) + 1;
+
 } // namespace
 
 ThumbnailProvider& ThumbnailProvider::shared()
@@ -20,7 +24,8 @@ ThumbnailProvider& ThumbnailProvider::shared()
         ThumbnailDiskCache(ThumbnailDiskCache::defaultDirectory(), ThumbnailDiskCache::defaultMaxBytes,
                            ThumbnailDiskCache::defaultMaxCount, ThumbnailDiskCache::defaultMaxAge),
         [](const QString& path, int bucket, double scale) { return decoders.measuredThumbnail(path, bucket, scale); },
-        [](const QString&, int, double) { return std::optional<QImage>(); });
+        [](const QString&, int, double) { return std::optional<QImage>(); },
+        [](const QString& path, int bucket, double scale) { return decoders.quickPicture(path, int(bucket * scale)); });
     // Gone before the provider: its drain at exit must not wait on a hung decode.
     static const struct StopDecoders {
         ~StopDecoders() { decoders.shutdown(); }
@@ -28,9 +33,10 @@ ThumbnailProvider& ThumbnailProvider::shared()
     return provider;
 }
 
-ThumbnailProvider::ThumbnailProvider(ThumbnailDiskCache diskCache, Source generator, Source fallback)
+ThumbnailProvider::ThumbnailProvider(ThumbnailDiskCache diskCache, Source generator, Source fallback, Source quick)
     : m_generator(std::move(generator))
     , m_fallback(std::move(fallback))
+    , m_quick(std::move(quick))
     , m_diskCache(std::move(diskCache))
     , m_diskQueue(QStringLiteral("lumetta.thumbdisk"), QThread::LowPriority)
 {
@@ -100,6 +106,33 @@ void ThumbnailProvider::requestMeasures(const QString& url, int bucket, qint64 s
                 static_cast<int>(Priority::prefetch));
         },
         Priority::prefetch);
+}
+
+void ThumbnailProvider::requestQuickPicture(const QString& url, int bucket, qint64 stamp, Completion completion)
+{
+    const double scale = DisplayScale::current();
+    const ThumbnailKey key{url, bucket, DisplayScale::band(scale), stamp};
+    std::optional<QImage> image;
+    if (!m_quick || m_cache.contains(key) || m_failures.contains(key.failureKey()))
+        image = QImage();
+    else
+        image = m_quickPictures.object(key);
+    if (image) {
+        MainThread::post([completion = std::move(completion), image = *image] { completion(image); });
+        return;
+    }
+    m_diskQueue.async(
+        [this, key, scale, completion = std::move(completion)] {
+            QImage picture;
+            // A thumbnail made or stored by now comes sooner than the picture would matter.
+            if (!m_cache.contains(key) && !m_diskCache.contains(key)) {
+                picture = m_quick(key.url, key.bucket, scale).value_or(QImage());
+                if (!picture.isNull())
+                    m_quickPictures.insert(key, picture, costOf(picture));
+            }
+            MainThread::post([completion, picture] { completion(picture); });
+        },
+        quickPriority);
 }
 
 QImage ThumbnailProvider::cachedThumbnail(const QString& url, int bucket, qint64 stamp)

@@ -17,7 +17,9 @@
 #include <optional>
 
 // The one way the grid obtains thumbnails: from memory, else from the disk
-// cache, else from the generator with a plain decode as fallback. One piece of
+// cache, else from the generator with a plain decode as fallback; meanwhile a
+// quick picture, the small image a file carries, when a source for it is given.
+// One piece of
 // work per key however many callers ask; unreadable file versions are
 // remembered so scrolling past them costs nothing. Every completion runs
 // later on the main thread, exactly once; callers that shared one piece of
@@ -38,13 +40,17 @@ public:
     static constexpr qint64 memoryCostLimit = 256 * 1024 * 1024;
     static constexpr qsizetype failureCountLimit = 2'000;
     static constexpr int storesPerCleanup = 500;
+    // Quick pictures are wanted for a screen or two of cells, then replaced.
+    static constexpr qsizetype quickCountLimit = 500;
+    static constexpr qint64 quickCostLimit = 32 * 1024 * 1024;
 
     // The process-wide provider over the default cache folder, generating in
     // the shared decoder processes; made on first use.
     static ThumbnailProvider& shared();
 
-    // Starts with one cleanup of the disk cache.
-    ThumbnailProvider(ThumbnailDiskCache diskCache, Source generator, Source fallback);
+    // Starts with one cleanup of the disk cache. Without a `quick` source no
+    // quick pictures are made.
+    ThumbnailProvider(ThumbnailDiskCache diskCache, Source generator, Source fallback, Source quick = {});
     // Work not yet started is dropped, its callers never answered; running
     // work (a store among it) is waited for, so no task outlives the provider.
     ~ThumbnailProvider();
@@ -61,6 +67,13 @@ public:
     // cannot be read. A thumbnail cached without them is made again. Ranks
     // with prefetches, and shares the work of a request for the thumbnail.
     void requestMeasures(const QString& url, int bucket, qint64 stamp, MeasuresCompletion completion);
+
+    // Main thread. Returns at once; `completion` receives the quick picture to
+    // show until the thumbnail arrives, or a null image when there is none or
+    // the thumbnail is in memory or on disk already. Served before every
+    // thumbnail; kept in a small memory cache of its own, never taken for the
+    // thumbnail.
+    void requestQuickPicture(const QString& url, int bucket, qint64 stamp, Completion completion);
 
     // Main thread. The thumbnail if it is in memory now; no disk access, no generation.
     QImage cachedThumbnail(const QString& url, int bucket, qint64 stamp);
@@ -91,6 +104,8 @@ private:
 
     const Source m_generator;
     const Source m_fallback;
+    const Source m_quick;
+    BoundedCache<ThumbnailKey, QImage> m_quickPictures{quickCountLimit, quickCostLimit};
     BoundedCache<ThumbnailKey, QImage> m_cache{memoryCountLimit, memoryCostLimit};
     BoundedCache<ThumbnailKey, bool> m_failures{failureCountLimit, failureCountLimit};
     ThumbnailRequestCoordinator<ThumbnailKey> m_coordinator;

@@ -35,6 +35,21 @@ struct TestSource {
     }
 };
 
+// A quick picture: small and green, counted.
+struct QuickSource {
+    std::atomic<int> calls = 0;
+
+    ThumbnailProvider::Source source()
+    {
+        return [this](const QString&, int, double) -> std::optional<QImage> {
+            ++calls;
+            QImage image(16, 8, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            return image;
+        };
+    }
+};
+
 ThumbnailProvider::Source nothing()
 {
     return [](const QString&, int, double) -> std::optional<QImage> { return std::nullopt; };
@@ -54,6 +69,18 @@ class ThumbnailProviderTest : public QObject {
     {
         return ThumbnailDiskCache(m_dir, ThumbnailDiskCache::defaultMaxBytes, maxCount,
                                   ThumbnailDiskCache::defaultMaxAge);
+    }
+
+    static QImage fetchQuick(ThumbnailProvider& provider, const QString& url, int bucket, qint64 stamp)
+    {
+        bool answered = false;
+        QImage result;
+        provider.requestQuickPicture(url, bucket, stamp, [&](const QImage& image) {
+            answered = true;
+            result = image;
+        });
+        [&] { QTRY_VERIFY(answered); }();
+        return result;
     }
 
     // Requests and waits for the answer on the main thread.
@@ -161,6 +188,50 @@ private slots:
         QVERIFY(!provider.cachedThumbnail(file, 128, 3).isNull());
         provider.waitForIdle();
         QCOMPARE(diskCache().image({file, 128, currentBand(), 3}).size(), image.size());
+    }
+
+    // The quick picture comes while the thumbnail is still being made, and is
+    // never taken for it: not in memory, not on disk, not for the measures.
+    void quickPictureComesFirstAndIsNeverTheThumbnail()
+    {
+        QSemaphore gate;
+        TestSource generator;
+        generator.gate = &gate;
+        QuickSource quick;
+        const QString url = QStringLiteral("/p/a.jpg");
+        {
+            ThumbnailProvider provider(diskCache(), generator.source(), nothing(), quick.source());
+            QImage thumbnail;
+            provider.requestThumbnail(url, 96, 1, [&](const QImage& image) { thumbnail = image; });
+            QTRY_COMPARE(generator.calls.load(), 1);
+            QCOMPARE(fetchQuick(provider, url, 96, 1).pixel(0, 0), QColor(Qt::green).rgb());
+            QVERIFY(provider.cachedThumbnail(url, 96, 1).isNull());
+            // Asked again, it comes from memory.
+            QCOMPARE(fetchQuick(provider, url, 96, 1).size(), QSize(16, 8));
+            QCOMPARE(quick.calls.load(), 1);
+
+            gate.release();
+            QTRY_VERIFY(!thumbnail.isNull());
+            QCOMPARE(thumbnail.pixel(0, 0), QColor(Qt::magenta).rgb());
+            QCOMPARE(provider.cachedThumbnail(url, 96, 1).cacheKey(), thumbnail.cacheKey());
+            provider.waitForIdle();
+            // Once the thumbnail is there, no quick picture is wanted.
+            QVERIFY(fetchQuick(provider, url, 96, 1).isNull());
+        }
+        // Nor when it is on disk only: reading it is the quicker picture.
+        ThumbnailProvider restarted(diskCache(), generator.source(), nothing(), quick.source());
+        QVERIFY(fetchQuick(restarted, url, 96, 1).isNull());
+        QCOMPARE(quick.calls.load(), 1);
+        QCOMPARE(fetch(restarted, url, 96, 1).size(), QSize(96, 48));
+        QCOMPARE(generator.calls.load(), 1);
+    }
+
+    void withoutAQuickSourceThereIsNoQuickPicture()
+    {
+        TestSource generator;
+        ThumbnailProvider provider(diskCache(), generator.source(), nothing());
+        QVERIFY(fetchQuick(provider, QStringLiteral("/p/a.jpg"), 96, 1).isNull());
+        QCOMPARE(generator.calls.load(), 0);
     }
 
     void diskHitNeedsNoGeneration()
