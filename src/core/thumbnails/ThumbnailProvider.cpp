@@ -141,6 +141,12 @@ QImage ThumbnailProvider::cachedThumbnail(const QString& url, int bucket, qint64
     return m_cache.object(key).value_or(QImage());
 }
 
+QImage ThumbnailProvider::cachedQuickPicture(const QString& url, int bucket, qint64 stamp)
+{
+    const ThumbnailKey key{url, bucket, DisplayScale::band(DisplayScale::current()), stamp};
+    return m_quickPictures.object(key).value_or(QImage());
+}
+
 void ThumbnailProvider::cleanDiskCache(CleanupCompletion completion)
 {
     m_diskQueue.async(

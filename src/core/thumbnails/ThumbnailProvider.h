@@ -77,6 +77,8 @@ public:
 
     // Main thread. The thumbnail if it is in memory now; no disk access, no generation.
     QImage cachedThumbnail(const QString& url, int bucket, qint64 stamp);
+    // Main thread. The quick picture if it is in memory now.
+    QImage cachedQuickPicture(const QString& url, int bucket, qint64 stamp);
 
     // Trims the disk cache now; `completion` runs on the main thread with what
     // was deleted and what remains.

@@ -44,6 +44,13 @@ void ImageCell::configure(const ImageItem& item, int thumbBucket, int rating, Co
     });
     if (!m_thumbnails->quick)
         return;
+    // From memory at once, so that a cell configured again does not blink.
+    if (const QImage quick = m_thumbnails->cachedQuick ? m_thumbnails->cachedQuick(token.url, token.bucket, token.stamp)
+                                                       : QImage();
+        !quick.isNull()) {
+        m_view.setQuickPicture(quick);
+        return;
+    }
     m_thumbnails->quick(token.url, token.bucket, token.stamp, [cell = QPointer<ImageCell>(this), token](const QImage& image) {
         if (!cell || cell->m_currentToken != token || image.isNull() || cell->m_view.hasPicture()
             || cell->m_view.showsFailure())

@@ -206,6 +206,7 @@ private slots:
             QTRY_COMPARE(generator.calls.load(), 1);
             QCOMPARE(fetchQuick(provider, url, 96, 1).pixel(0, 0), QColor(Qt::green).rgb());
             QVERIFY(provider.cachedThumbnail(url, 96, 1).isNull());
+            QCOMPARE(provider.cachedQuickPicture(url, 96, 1).size(), QSize(16, 8));
             // Asked again, it comes from memory.
             QCOMPARE(fetchQuick(provider, url, 96, 1).size(), QSize(16, 8));
             QCOMPARE(quick.calls.load(), 1);

@@ -26,6 +26,7 @@ struct FakeThumbnails {
     QList<PendingRequest> pending;
     QList<PendingRequest> quick;
     QHash<QString, QImage> memory;
+    QHash<QString, QImage> quickMemory;
 
     ThumbnailSource source()
     {
@@ -33,6 +34,7 @@ struct FakeThumbnails {
                 [this](const QString& url, int bucket, qint64 stamp, ThumbnailSource::Completion completion) {
                     pending.append({url, bucket, stamp, std::move(completion)});
                 },
+                [this](const QString& url, int, qint64) { return quickMemory.value(url); },
                 [this](const QString& url, int bucket, qint64 stamp, ThumbnailSource::Completion completion) {
                     quick.append({url, bucket, stamp, std::move(completion)});
                 }};
@@ -136,6 +138,21 @@ private slots:
         QVERIFY2(fadingIn.green() > 128 && fadingIn.blue() < 64, qPrintable(fadingIn.name()));
         QTRY_VERIFY(!cell.view().isFading());
         QCOMPARE(centreOf(cell.view()).rgb(), QColor(Qt::red).rgb());
+    }
+
+    // Configured again (the grid reloads), a cell shows the quick picture in
+    // memory at once instead of blinking through the placeholder.
+    void quickPictureInMemoryShowsAtOnce()
+    {
+        QWidget host;
+        FakeThumbnails thumbnails;
+        thumbnails.quickMemory.insert(QStringLiteral("/p/a.jpg"), solid(Qt::green));
+        const ThumbnailSource source = thumbnails.source();
+        ImageCell cell(&host, &source);
+        cell.configure(item(QStringLiteral("a.jpg")), 96, 0, ColourLabel::none);
+        QVERIFY(cell.view().showsQuickPicture());
+        QVERIFY(thumbnails.quick.isEmpty());
+        QCOMPARE(thumbnails.pending.size(), 1);
     }
 
     // A quick picture never hides a thumbnail or a failure, and none leaves
