@@ -78,10 +78,14 @@ bool answer(int socket, const DecodeRequest& request)
                                                               request.target);
         return replyImage(socket, region ? std::optional<QImage>(region->tagged()) : std::nullopt);
     }
-    case Kind::quickPicture:
-        return replyImage(socket, request.paths.isEmpty()
-                                      ? std::nullopt
-                                      : QuickPicture::read(FilePath::fromNative(request.paths.first()), request.size));
+    case Kind::quickPicture: {
+        if (request.paths.isEmpty())
+            return replyImage(socket, std::nullopt);
+        // A RAW or HEIF is shown from its embedded image at once: that is its thumbnail.
+        const QString path = FilePath::fromNative(request.paths.first());
+        std::optional<QImage> picture = ThumbnailGenerator::embeddedThumbnail(path, request.size);
+        return replyImage(socket, picture ? std::move(picture) : QuickPicture::read(path, request.size));
+    }
     }
     return false;
 }

@@ -202,9 +202,9 @@ std::optional<QImage> DecodeWorkerPool::fittedThumbnail(const QString& path, int
     return imageCall(requestFor(DecodeRequest::Kind::fittedThumbnail, path, maxPixelSize));
 }
 
-std::optional<QImage> DecodeWorkerPool::quickPicture(const QString& path, int minLongSide)
+std::optional<QImage> DecodeWorkerPool::quickPicture(const QString& path, int side)
 {
-    return imageCall(requestFor(DecodeRequest::Kind::quickPicture, path, minLongSide));
+    return imageCall(requestFor(DecodeRequest::Kind::quickPicture, path, side));
 }
 
 std::optional<QImage> DecodeWorkerPool::image(const QString& path)

@@ -60,7 +60,7 @@ std::optional<QImage> smallestPreview(Exiv2::Image& image, QSize frame, int minL
 
 namespace QuickPicture {
 
-std::optional<QImage> read(const QString& path, int minLongSide)
+std::optional<QImage> read(const QString& path, int side)
 {
     ExifReader::initialize();
     try {
@@ -74,7 +74,7 @@ std::optional<QImage> read(const QString& path, int minLongSide)
             return HeifCodec::thumbnailItem(path, 0);
         // A JPEG's frame header gives its main image's size; a RAW's may not.
         const QSize frame = type == "image/jpeg" ? QSize(int(image->pixelWidth()), int(image->pixelHeight())) : QSize();
-        const std::optional<QImage> picture = smallestPreview(*image, frame, minLongSide);
+        const std::optional<QImage> picture = smallestPreview(*image, frame, 2 * side);
         if (!picture)
             return std::nullopt;
         return ColorManagement::toSRGB(Orientation::applied(*picture, orientationOf(image->exifData())));

@@ -13,9 +13,10 @@
 // (cameras pad a 3:2 frame into a 160 × 120 thumbnail with bands).
 namespace QuickPicture {
 
-// Longer side at least `minLongSide` where the embedded image is larger (it is
-// decoded at a reduced DCT scale), in sRGB. Thread-safe; absent when the file
-// carries none or it does not decode.
-std::optional<QImage> read(const QString& path, int minLongSide);
+// For a square cell of `side` pixels: decoded at a reduced DCT scale only
+// where its longer side stays at least twice `side`, so that a picture able
+// to cover the cell still does once cut to its frame. In sRGB. Thread-safe;
+// absent when the file carries none or it does not decode.
+std::optional<QImage> read(const QString& path, int side);
 
 } // namespace QuickPicture

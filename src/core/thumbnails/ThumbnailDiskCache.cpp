@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
 #include <QUuid>
@@ -91,12 +90,6 @@ QImage ThumbnailDiskCache::image(const ThumbnailKey& key) const
         }
     }
     return {};
-}
-
-bool ThumbnailDiskCache::contains(const ThumbnailKey& key) const
-{
-    const QString stem = m_directory + QLatin1Char('/') + keyHash(key);
-    return QFileInfo::exists(stem + QLatin1String(".jpg")) || QFileInfo::exists(stem + QLatin1String(".png"));
 }
 
 bool ThumbnailDiskCache::store(const QImage& image, const ThumbnailKey& key) const

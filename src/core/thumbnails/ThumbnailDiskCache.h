@@ -47,8 +47,6 @@ public:
 
     // The stored thumbnail of `key`, or a null image.
     QImage image(const ThumbnailKey& key) const;
-    // A file is stored under the key's name; not read, so it may yet turn out damaged.
-    bool contains(const ThumbnailKey& key) const;
 
     // True when the thumbnail is in place under its final name.
     bool store(const QImage& image, const ThumbnailKey& key) const;

@@ -69,11 +69,17 @@ void ThumbnailProvider::requestThumbnail(const QString& url, int bucket, qint64 
         return;
     }
     const auto claim = std::make_shared<std::atomic_flag>();
+    // A cell on screen gets a first look ahead of every thumbnail: the disk,
+    // else the picture its file carries.
+    const bool looksFirst = m_quick && priority == Priority::visible;
     {
         QMutexLocker locker(&m_inFlightLock);
-        m_inFlight.insert(key, {claim, priority});
+        m_inFlight.insert(key, {claim, priority, looksFirst});
     }
-    schedule(key, scale, claim, priority);
+    if (looksFirst)
+        m_diskQueue.async([this, key, scale, claim] { firstLook(key, scale, claim); }, quickPriority);
+    else
+        schedule(key, scale, claim, priority);
 }
 
 void ThumbnailProvider::requestMeasures(const QString& url, int bucket, qint64 stamp, MeasuresCompletion completion)
@@ -110,29 +116,72 @@ void ThumbnailProvider::requestMeasures(const QString& url, int bucket, qint64 s
 
 void ThumbnailProvider::requestQuickPicture(const QString& url, int bucket, qint64 stamp, Completion completion)
 {
-    const double scale = DisplayScale::current();
-    const ThumbnailKey key{url, bucket, DisplayScale::band(scale), stamp};
-    std::optional<QImage> image;
-    if (!m_quick || m_cache.contains(key) || m_failures.contains(key.failureKey()))
-        image = QImage();
-    else
-        image = m_quickPictures.object(key);
-    if (image) {
-        MainThread::post([completion = std::move(completion), image = *image] { completion(image); });
-        return;
+    const ThumbnailKey key{url, bucket, DisplayScale::band(DisplayScale::current()), stamp};
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        if (const auto found = m_inFlight.constFind(key); found != m_inFlight.constEnd() && found->looksFirst) {
+            m_quickWaiters[key].append(std::move(completion));
+            return;
+        }
     }
-    m_diskQueue.async(
-        [this, key, scale, completion = std::move(completion)] {
-            QImage picture;
-            // A thumbnail made or stored by now comes sooner than the picture would matter.
-            if (!m_cache.contains(key) && !m_diskCache.contains(key)) {
-                picture = m_quick(key.url, key.bucket, scale).value_or(QImage());
+    // The first look is over, or there was none: what it left, unless the thumbnail came.
+    const QImage picture = m_cache.contains(key) ? QImage() : m_quickPictures.object(key).value_or(QImage());
+    MainThread::post([completion = std::move(completion), picture] { completion(picture); });
+}
+
+void ThumbnailProvider::firstLook(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim)
+{
+    QImage picture;
+    // A promotion to the visible queue may have taken the work meanwhile.
+    if (!claim->test_and_set()) {
+        if (const QImage stored = m_diskCache.image(key); !stored.isNull()) {
+            deliver(key, stored);
+        } else {
+            picture = m_quick(key.url, key.bucket, scale).value_or(QImage());
+            // An embedded picture that covers the cell is its thumbnail; its
+            // measures are taken when they are asked for.
+            const int side = int(key.bucket * scale);
+            if (!picture.isNull() && std::min(picture.width(), picture.height()) >= side) {
+                deliver(key, picture);
+                if (m_diskCache.store(picture, key))
+                    maybeCleanupAfterStore();
+                picture = QImage();
+            } else {
                 if (!picture.isNull())
                     m_quickPictures.insert(key, picture, costOf(picture));
+                reschedule(key, scale);
             }
-            MainThread::post([completion, picture] { completion(picture); });
-        },
-        quickPriority);
+        }
+    }
+    QList<Completion> waiters;
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        if (const auto found = m_inFlight.find(key); found != m_inFlight.end())
+            found->looksFirst = false;
+        waiters = m_quickWaiters.take(key);
+    }
+    if (!waiters.isEmpty()) {
+        MainThread::post([waiters, picture] {
+            for (const Completion& waiter : waiters)
+                waiter(picture);
+        });
+    }
+}
+
+void ThumbnailProvider::reschedule(const ThumbnailKey& key, double scale)
+{
+    // The claim the first look took is spent; the thumbnail's work goes on under a new one.
+    const auto claim = std::make_shared<std::atomic_flag>();
+    Priority priority;
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        const auto found = m_inFlight.find(key);
+        if (found == m_inFlight.end())
+            return;
+        found->claim = claim;
+        priority = found->priority;
+    }
+    schedule(key, scale, claim, priority);
 }
 
 QImage ThumbnailProvider::cachedThumbnail(const QString& url, int bucket, qint64 stamp)

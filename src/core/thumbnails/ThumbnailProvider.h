@@ -68,11 +68,12 @@ public:
     // with prefetches, and shares the work of a request for the thumbnail.
     void requestMeasures(const QString& url, int bucket, qint64 stamp, MeasuresCompletion completion);
 
-    // Main thread. Returns at once; `completion` receives the quick picture to
-    // show until the thumbnail arrives, or a null image when there is none or
-    // the thumbnail is in memory or on disk already. Served before every
-    // thumbnail; kept in a small memory cache of its own, never taken for the
-    // thumbnail.
+    // Main thread, after the cell's visible request for the thumbnail.
+    // Returns at once; `completion` receives the quick picture to show until
+    // the thumbnail arrives, or a null image when there is none or the
+    // thumbnail came first: from memory, from the disk, or as the file's own
+    // picture where that covers the cell. Looked at before every thumbnail;
+    // kept in a small memory cache of its own.
     void requestQuickPicture(const QString& url, int bucket, qint64 stamp, Completion completion);
 
     // Main thread. The thumbnail if it is in memory now; no disk access, no generation.
@@ -93,11 +94,17 @@ private:
     struct InFlight {
         std::shared_ptr<std::atomic_flag> claim;
         Priority priority;
+        bool looksFirst = false; // its first look has not answered yet
     };
 
     void schedule(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim,
                   Priority priority);
     void promote(const ThumbnailKey& key, double scale);
+    // Ahead of the queue: the stored thumbnail, else the picture the file
+    // carries, as the thumbnail where it covers the cell, else as the quick
+    // picture while the thumbnail's work goes on; answers the quick waiters.
+    void firstLook(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim);
+    void reschedule(const ThumbnailKey& key, double scale);
     void load(const ThumbnailKey& key, double scale);
     QImage generate(const ThumbnailKey& key, double scale) const;
     void deliver(const ThumbnailKey& key, const QImage& image);
@@ -113,6 +120,7 @@ private:
     ThumbnailRequestCoordinator<ThumbnailKey> m_coordinator;
     QMutex m_inFlightLock;
     QHash<ThumbnailKey, InFlight> m_inFlight;
+    QHash<ThumbnailKey, QList<Completion>> m_quickWaiters; // under m_inFlightLock
     const ThumbnailDiskCache m_diskCache;
     QMutex m_cleanupLock;
     int m_storesSinceCleanup = 0;

@@ -38,12 +38,13 @@ struct TestSource {
 // A quick picture: small and green, counted.
 struct QuickSource {
     std::atomic<int> calls = 0;
+    QSize size{16, 8}; // smaller than any cell
 
     ThumbnailProvider::Source source()
     {
         return [this](const QString&, int, double) -> std::optional<QImage> {
             ++calls;
-            QImage image(16, 8, QImage::Format_RGB32);
+            QImage image(size, QImage::Format_RGB32);
             image.fill(Qt::green);
             return image;
         };
@@ -219,12 +220,38 @@ private slots:
             // Once the thumbnail is there, no quick picture is wanted.
             QVERIFY(fetchQuick(provider, url, 96, 1).isNull());
         }
-        // Nor when it is on disk only: reading it is the quicker picture.
+        // Nor when it is on disk only: the first look reads it there.
         ThumbnailProvider restarted(diskCache(), generator.source(), nothing(), quick.source());
+        QImage stored;
+        restarted.requestThumbnail(url, 96, 1, [&](const QImage& image) { stored = image; });
         QVERIFY(fetchQuick(restarted, url, 96, 1).isNull());
+        QTRY_COMPARE(stored.size(), QSize(96, 48));
         QCOMPARE(quick.calls.load(), 1);
-        QCOMPARE(fetch(restarted, url, 96, 1).size(), QSize(96, 48));
         QCOMPARE(generator.calls.load(), 1);
+    }
+
+    // A picture the file carries that covers the cell is the thumbnail, in
+    // memory and on disk, and nothing is generated for the cell. Without a
+    // visible request there is no first look.
+    void aCoveringPictureIsTheThumbnail()
+    {
+        TestSource generator;
+        QuickSource quick;
+        quick.size = QSize(160, 120);
+        const QString url = QStringLiteral("/p/covered.jpg");
+        {
+            ThumbnailProvider provider(diskCache(), generator.source(), nothing(), quick.source());
+            QImage thumbnail;
+            provider.requestThumbnail(url, 96, 1, [&](const QImage& image) { thumbnail = image; });
+            QVERIFY(fetchQuick(provider, url, 96, 1).isNull());
+            QTRY_COMPARE(thumbnail.size(), QSize(160, 120));
+            provider.waitForIdle();
+            QCOMPARE(generator.calls.load(), 0);
+            QCOMPARE(diskCache().image({url, 96, currentBand(), 1}).size(), QSize(160, 120));
+
+            QVERIFY(fetchQuick(provider, QStringLiteral("/p/unasked.jpg"), 96, 1).isNull());
+            QCOMPARE(quick.calls.load(), 1);
+        }
     }
 
     void withoutAQuickSourceThereIsNoQuickPicture()
