@@ -132,25 +132,26 @@ void ThumbnailProvider::requestQuickPicture(const QString& url, int bucket, qint
 void ThumbnailProvider::firstLook(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim)
 {
     QImage picture;
-    // A promotion to the visible queue may have taken the work meanwhile.
-    if (!claim->test_and_set()) {
-        if (const QImage stored = m_diskCache.image(key); !stored.isNull()) {
-            deliver(key, stored);
+    // Unclaimed, the thumbnail's work is under way: the picture only shows meanwhile.
+    const bool claimed = !claim->test_and_set();
+    const QImage stored = claimed ? m_diskCache.image(key) : QImage();
+    if (!stored.isNull()) {
+        deliver(key, stored);
+    } else if (claimed || !m_cache.contains(key)) {
+        picture = m_quick(key.url, key.bucket, scale).value_or(QImage());
+        // An embedded picture that covers the cell is its thumbnail; its
+        // measures are taken when they are asked for.
+        const int side = int(key.bucket * scale);
+        if (claimed && !picture.isNull() && std::min(picture.width(), picture.height()) >= side) {
+            deliver(key, picture);
+            if (m_diskCache.store(picture, key))
+                maybeCleanupAfterStore();
+            picture = QImage();
         } else {
-            picture = m_quick(key.url, key.bucket, scale).value_or(QImage());
-            // An embedded picture that covers the cell is its thumbnail; its
-            // measures are taken when they are asked for.
-            const int side = int(key.bucket * scale);
-            if (!picture.isNull() && std::min(picture.width(), picture.height()) >= side) {
-                deliver(key, picture);
-                if (m_diskCache.store(picture, key))
-                    maybeCleanupAfterStore();
-                picture = QImage();
-            } else {
-                if (!picture.isNull())
-                    m_quickPictures.insert(key, picture, costOf(picture));
+            if (!picture.isNull())
+                m_quickPictures.insert(key, picture, costOf(picture));
+            if (claimed)
                 reschedule(key, scale);
-            }
         }
     }
     QList<Completion> waiters;
@@ -229,9 +230,14 @@ void ThumbnailProvider::promote(const ThumbnailKey& key, double scale)
         if (found == m_inFlight.end() || found->priority == Priority::visible)
             return;
         found->priority = Priority::visible;
+        found->looksFirst = bool(m_quick);
         claim = found->claim;
     }
-    schedule(key, scale, claim, Priority::visible);
+    // Come on screen: a first look too, whether or not the work has begun.
+    if (m_quick)
+        m_diskQueue.async([this, key, scale, claim] { firstLook(key, scale, claim); }, quickPriority);
+    else
+        schedule(key, scale, claim, Priority::visible);
 }
 
 void ThumbnailProvider::load(const ThumbnailKey& key, double scale)

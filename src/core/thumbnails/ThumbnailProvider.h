@@ -102,7 +102,8 @@ private:
     void promote(const ThumbnailKey& key, double scale);
     // Ahead of the queue: the stored thumbnail, else the picture the file
     // carries, as the thumbnail where it covers the cell, else as the quick
-    // picture while the thumbnail's work goes on; answers the quick waiters.
+    // picture while the thumbnail's work goes on (also when that work had
+    // begun before, and `claim` is taken); answers the quick waiters.
     void firstLook(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim);
     void reschedule(const ThumbnailKey& key, double scale);
     void load(const ThumbnailKey& key, double scale);
