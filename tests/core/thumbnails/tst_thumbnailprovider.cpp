@@ -230,6 +230,30 @@ private slots:
         QCOMPARE(generator.calls.load(), 1);
     }
 
+    // A cell that comes on screen while its thumbnail is being made in the
+    // background still gets its quick picture meanwhile, then the thumbnail.
+    void aCellJoiningBackgroundWorkGetsItsQuickPicture()
+    {
+        QSemaphore gate;
+        TestSource generator;
+        generator.gate = &gate;
+        QuickSource quick;
+        const QString url = QStringLiteral("/p/prefetched.jpg");
+        ThumbnailProvider provider(diskCache(), generator.source(), nothing(), quick.source());
+        QImage background;
+        provider.requestThumbnail(url, 96, 1, [&](const QImage& image) { background = image; },
+                                  ThumbnailProvider::Priority::prefetch);
+        QTRY_COMPARE(generator.calls.load(), 1); // under way, held at the gate
+        QImage shown;
+        provider.requestThumbnail(url, 96, 1, [&](const QImage& image) { shown = image; });
+        QCOMPARE(fetchQuick(provider, url, 96, 1).pixel(0, 0), QColor(Qt::green).rgb());
+        gate.release();
+        QTRY_VERIFY(!shown.isNull() && !background.isNull());
+        QCOMPARE(shown.pixel(0, 0), QColor(Qt::magenta).rgb());
+        provider.waitForIdle();
+        QCOMPARE(generator.calls.load(), 1);
+    }
+
     // A picture the file carries that covers the cell is the thumbnail, in
     // memory and on disk, and nothing is generated for the cell. Without a
     // visible request there is no first look.
