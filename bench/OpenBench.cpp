@@ -1,5 +1,6 @@
 // lumetta-bench open DIR [--bucket 0-4]: opens a flat folder in the real window
-// (offscreen) and times how long the first screen of thumbnails takes to fill.
+// (offscreen) and times how long the first screen takes to show a picture in
+// every cell (a quick picture or the thumbnail), and to show every thumbnail.
 #include "BenchCommand.h"
 #include "BenchSupport.h"
 
@@ -18,8 +19,9 @@
 
 namespace {
 
-// Every cell of the first screen is configured and shows its thumbnail.
-bool firstScreenShown(const GridCollectionView& grid, AppDelegate& delegate, int& cells)
+// Every cell of the first screen is configured and shows its thumbnail, or
+// with `anyPicture` its quick picture or its thumbnail.
+bool firstScreenShown(const GridCollectionView& grid, AppDelegate& delegate, bool anyPicture, int& cells)
 {
     const QRect viewport = grid.viewport()->rect();
     cells = 0;
@@ -33,7 +35,7 @@ bool firstScreenShown(const GridCollectionView& grid, AppDelegate& delegate, int
         if (!rect.intersects(viewport))
             continue;
         const ImageCell* cell = grid.visibleCell(*path);
-        if (!cell || !cell->view().hasThumbnail())
+        if (!cell || !(anyPicture ? cell->view().hasPicture() : cell->view().hasThumbnail()))
             return false;
         ++cells;
     }
@@ -69,11 +71,19 @@ int openCommand(const QStringList& args)
     timer.restart();
     delegate.loadDirectory(directory);
     int cells = 0;
-    const bool shown = BenchSupport::runUntil([&] { return firstScreenShown(*grid, delegate, cells); }, 60000);
+    double firstPictureMs = -1;
+    const bool shown = BenchSupport::runUntil(
+        [&] {
+            if (firstPictureMs < 0 && firstScreenShown(*grid, delegate, true, cells))
+                firstPictureMs = timer.nsecsElapsed() / 1e6;
+            return firstScreenShown(*grid, delegate, false, cells);
+        },
+        60000);
     const double totalMs = timer.nsecsElapsed() / 1e6;
-    std::printf("items=%lld scan_sort_ms=%.1f open_to_first_screen_ms=%.1f after_scan_ms=%.1f cells=%d%s\n",
-                static_cast<long long>(delegate.library().items().size()), scanMs, totalMs, totalMs - scanMs, cells,
-                shown ? "" : " incomplete");
+    std::printf("items=%lld scan_sort_ms=%.1f open_to_first_screen_ms=%.1f first_picture_ms=%.1f after_scan_ms=%.1f "
+                "cells=%d%s\n",
+                static_cast<long long>(delegate.library().items().size()), scanMs, totalMs, firstPictureMs,
+                totalMs - scanMs, cells, shown ? "" : " incomplete");
     return shown ? 0 : 1;
 }
 

@@ -9,15 +9,22 @@
 
 #include <QPointer>
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace {
 
-// Asked of the thumbnail pipeline at once: enough to keep the decoders busy
-// beside the cells on screen, few enough that those go first.
-constexpr int measuresInFlight = 8;
+// Asked of the thumbnail pipeline at once: half its threads, so that the
+// cells on screen, asked for meanwhile, find the other half free.
+int measuresInFlight()
+{
+    return std::max(1, QThread::idealThreadCount() / 2);
+}
 // Answers gathered before the bursts are grouped again.
 constexpr int settleMilliseconds = 400;
+// After a load the cells on screen ask for their pictures first.
+constexpr int measuringDelayMilliseconds = 200;
 
 } // namespace
 
@@ -30,6 +37,12 @@ CullingController::CullingController(RatingsController& ratings, Settings& setti
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMilliseconds);
     connect(&m_settle, &QTimer::timeout, this, &CullingController::settle);
+    m_startMeasuring.setSingleShot(true);
+    m_startMeasuring.setInterval(measuringDelayMilliseconds);
+    connect(&m_startMeasuring, &QTimer::timeout, this, [this] {
+        while (m_inFlight.size() < measuresInFlight() && !m_toMeasure.isEmpty())
+            measureNext();
+    });
 }
 
 bool CullingController::setShots(const QList<ImageItem>& shots, const FileDetails& details)
@@ -62,8 +75,7 @@ bool CullingController::setShots(const QList<ImageItem>& shots, const FileDetail
     std::reverse(m_toMeasure.begin(), m_toMeasure.end()); // taken from the back
     const bool stacksChanged = groupBursts();
     updateCommands();
-    while (m_inFlight.size() < measuresInFlight && !m_toMeasure.isEmpty())
-        measureNext();
+    m_startMeasuring.start();
     return stacksChanged;
 }
 

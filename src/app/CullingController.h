@@ -92,6 +92,7 @@ private:
     QHash<QString, qint64> m_stamps;     // the version of each shot's file (ImageCell::stamp)
     QList<ImageItem> m_toMeasure;        // not asked yet, in the folder's order
     QHash<QString, qint64> m_inFlight;   // asked, with the version asked for
+    QTimer m_startMeasuring;  // the first requests wait for the cells on screen
     QTimer m_settle;          // gathers answers into one regrouping
 
     QList<Stack> m_stacks;

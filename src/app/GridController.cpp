@@ -49,6 +49,12 @@ GridCollectionView* GridController::buildView(CommandActions& actions, QWidget* 
          },
          [](const QString& url, int bucket, qint64 stamp, ThumbnailSource::Completion completion) {
              ThumbnailProvider::shared().requestThumbnail(url, bucket, stamp, std::move(completion));
+         },
+         [](const QString& url, int bucket, qint64 stamp) {
+             return ThumbnailProvider::shared().cachedQuickPicture(url, bucket, stamp);
+         },
+         [](const QString& url, int bucket, qint64 stamp, ThumbnailSource::Completion completion) {
+             ThumbnailProvider::shared().requestQuickPicture(url, bucket, stamp, std::move(completion));
          }});
     m_view->setDataSource(this);
 

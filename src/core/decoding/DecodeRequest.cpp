@@ -12,6 +12,7 @@ std::chrono::milliseconds DecodeRequest::timeLimit() const
     switch (kind) {
     case Kind::thumbnail:
     case Kind::measuredThumbnail:
+    case Kind::quickPicture:
     case Kind::properties:
     case Kind::captureDates: // per file
         return 5s;

@@ -23,9 +23,10 @@ struct DecodeRequest {
         screenImage,     // ScreenImage::decode: paths[0], fitted inside `target`
         measuredThumbnail, // thumbnail, its source measured (MeasuresNote)
         fullImageRegion, // FullImageRegion::decode: paths[0], `target` pixels around `center`
+        quickPicture,    // a RAW or HEIF embedded thumbnail covering `size`, else QuickPicture::read: paths[0]
     };
     // The highest kind a decoder accepts: move it along when adding one.
-    static constexpr Kind lastKind = Kind::fullImageRegion;
+    static constexpr Kind lastKind = Kind::quickPicture;
 
     Kind kind = Kind::thumbnail;
     QList<QByteArray> paths;

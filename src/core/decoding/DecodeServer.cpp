@@ -7,6 +7,7 @@
 #include "imageio/CaptureDate.h"
 #include "imageio/FullImageRegion.h"
 #include "imageio/ImageSource.h"
+#include "imageio/QuickPicture.h"
 #include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "platform/FilePath.h"
@@ -76,6 +77,14 @@ bool answer(int socket, const DecodeRequest& request)
                                     : FullImageRegion::decode(FilePath::fromNative(request.paths.first()), request.center,
                                                               request.target);
         return replyImage(socket, region ? std::optional<QImage>(region->tagged()) : std::nullopt);
+    }
+    case Kind::quickPicture: {
+        if (request.paths.isEmpty())
+            return replyImage(socket, std::nullopt);
+        // A RAW or HEIF is shown from its embedded image at once: that is its thumbnail.
+        const QString path = FilePath::fromNative(request.paths.first());
+        std::optional<QImage> picture = ThumbnailGenerator::embeddedThumbnail(path, request.size);
+        return replyImage(socket, picture ? std::move(picture) : QuickPicture::read(path, request.size));
     }
     }
     return false;

@@ -202,6 +202,11 @@ std::optional<QImage> DecodeWorkerPool::fittedThumbnail(const QString& path, int
     return imageCall(requestFor(DecodeRequest::Kind::fittedThumbnail, path, maxPixelSize));
 }
 
+std::optional<QImage> DecodeWorkerPool::quickPicture(const QString& path, int side)
+{
+    return imageCall(requestFor(DecodeRequest::Kind::quickPicture, path, side));
+}
+
 std::optional<QImage> DecodeWorkerPool::image(const QString& path)
 {
     return imageCall(requestFor(DecodeRequest::Kind::image, path));

@@ -46,6 +46,10 @@ public:
     std::optional<QImage> measuredThumbnail(const QString& path, int bucket, double scale);
     // ImageSource::thumbnail: upright, longer side at most `maxPixelSize`.
     std::optional<QImage> fittedThumbnail(const QString& path, int maxPixelSize);
+    // The picture a file carries, for a cell of `side` pixels: a RAW's or HEIF's
+    // embedded thumbnail that covers it (ThumbnailGenerator::embeddedThumbnail),
+    // else QuickPicture::read, longer side at least `side` where it is larger.
+    std::optional<QImage> quickPicture(const QString& path, int side);
     // ImageSource::properties.
     std::optional<ImageProperties> properties(const QString& path);
     // ImageSource::image.

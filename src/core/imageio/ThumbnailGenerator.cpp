@@ -89,6 +89,16 @@ std::optional<QImage> generate(const QString& path, int bucket, double scale, bo
     return std::nullopt;
 }
 
+std::optional<QImage> embeddedThumbnail(const QString& path, int side)
+{
+    const std::optional<ImageSource> source = side > 0 ? ImageSource::open(path) : std::nullopt;
+    if (!source)
+        return std::nullopt;
+    if (std::optional<QImage> embedded = embeddedImage(*source, side, side))
+        return covering(std::move(*embedded), side);
+    return std::nullopt;
+}
+
 std::optional<QImage> imageIOThumbnail(const QString& path, int bucket, double scale)
 {
     const std::optional<ImageSource> source = ImageSource::open(path);

@@ -18,6 +18,11 @@ namespace ThumbnailGenerator {
 // measures attached (MeasuresNote). Thread-safe; absent when nothing decodes.
 std::optional<QImage> generate(const QString& path, int bucket, double scale, bool measure = false);
 
+// The thumbnail `generate` makes from a RAW's embedded preview or a HEIF's
+// thumbnail item, unmeasured, when one covers `side` pixels; absent for other
+// files, which have their main image to decode.
+std::optional<QImage> embeddedThumbnail(const QString& path, int side);
+
 // The plain decode, the fallback where `generate` finds nothing: made from the
 // full image, upright, longer side at most bucket × scale pixels.
 std::optional<QImage> imageIOThumbnail(const QString& path, int bucket, double scale);

@@ -9,6 +9,10 @@ namespace {
 
 qint64 costOf(const QImage& image) { return std::max<qint64>(qint64(image.width()) * image.height() * 4, 1); }
 
+// Above visible thumbnails: a cell's quick picture is worth its wait only
+// when it comes before the thumbnails of the whole screen.
+constexpr int quickPriority = static_cast<int>(ThumbnailProvider::Priority::visible) + 1;
+
 } // namespace
 
 ThumbnailProvider& ThumbnailProvider::shared()
@@ -20,7 +24,8 @@ ThumbnailProvider& ThumbnailProvider::shared()
         ThumbnailDiskCache(ThumbnailDiskCache::defaultDirectory(), ThumbnailDiskCache::defaultMaxBytes,
                            ThumbnailDiskCache::defaultMaxCount, ThumbnailDiskCache::defaultMaxAge),
         [](const QString& path, int bucket, double scale) { return decoders.measuredThumbnail(path, bucket, scale); },
-        [](const QString&, int, double) { return std::optional<QImage>(); });
+        [](const QString&, int, double) { return std::optional<QImage>(); },
+        [](const QString& path, int bucket, double scale) { return decoders.quickPicture(path, int(bucket * scale)); });
     // Gone before the provider: its drain at exit must not wait on a hung decode.
     static const struct StopDecoders {
         ~StopDecoders() { decoders.shutdown(); }
@@ -28,9 +33,10 @@ ThumbnailProvider& ThumbnailProvider::shared()
     return provider;
 }
 
-ThumbnailProvider::ThumbnailProvider(ThumbnailDiskCache diskCache, Source generator, Source fallback)
+ThumbnailProvider::ThumbnailProvider(ThumbnailDiskCache diskCache, Source generator, Source fallback, Source quick)
     : m_generator(std::move(generator))
     , m_fallback(std::move(fallback))
+    , m_quick(std::move(quick))
     , m_diskCache(std::move(diskCache))
     , m_diskQueue(QStringLiteral("lumetta.thumbdisk"), QThread::LowPriority)
 {
@@ -63,11 +69,17 @@ void ThumbnailProvider::requestThumbnail(const QString& url, int bucket, qint64 
         return;
     }
     const auto claim = std::make_shared<std::atomic_flag>();
+    // A cell on screen gets a first look ahead of every thumbnail: the disk,
+    // else the picture its file carries.
+    const bool looksFirst = m_quick && priority == Priority::visible;
     {
         QMutexLocker locker(&m_inFlightLock);
-        m_inFlight.insert(key, {claim, priority});
+        m_inFlight.insert(key, {claim, priority, looksFirst});
     }
-    schedule(key, scale, claim, priority);
+    if (looksFirst)
+        m_diskQueue.async([this, key, scale, claim] { firstLook(key, scale, claim); }, quickPriority);
+    else
+        schedule(key, scale, claim, priority);
 }
 
 void ThumbnailProvider::requestMeasures(const QString& url, int bucket, qint64 stamp, MeasuresCompletion completion)
@@ -102,10 +114,87 @@ void ThumbnailProvider::requestMeasures(const QString& url, int bucket, qint64 s
         Priority::prefetch);
 }
 
+void ThumbnailProvider::requestQuickPicture(const QString& url, int bucket, qint64 stamp, Completion completion)
+{
+    const ThumbnailKey key{url, bucket, DisplayScale::band(DisplayScale::current()), stamp};
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        if (const auto found = m_inFlight.constFind(key); found != m_inFlight.constEnd() && found->looksFirst) {
+            m_quickWaiters[key].append(std::move(completion));
+            return;
+        }
+    }
+    // The first look is over, or there was none: what it left, unless the thumbnail came.
+    const QImage picture = m_cache.contains(key) ? QImage() : m_quickPictures.object(key).value_or(QImage());
+    MainThread::post([completion = std::move(completion), picture] { completion(picture); });
+}
+
+void ThumbnailProvider::firstLook(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim)
+{
+    QImage picture;
+    // Unclaimed, the thumbnail's work is under way: the picture only shows meanwhile.
+    const bool claimed = !claim->test_and_set();
+    const QImage stored = claimed ? m_diskCache.image(key) : QImage();
+    if (!stored.isNull()) {
+        deliver(key, stored);
+    } else if (claimed || !m_cache.contains(key)) {
+        picture = m_quick(key.url, key.bucket, scale).value_or(QImage());
+        // An embedded picture that covers the cell is its thumbnail; its
+        // measures are taken when they are asked for.
+        const int side = int(key.bucket * scale);
+        if (claimed && !picture.isNull() && std::min(picture.width(), picture.height()) >= side) {
+            deliver(key, picture);
+            if (m_diskCache.store(picture, key))
+                maybeCleanupAfterStore();
+            picture = QImage();
+        } else {
+            if (!picture.isNull())
+                m_quickPictures.insert(key, picture, costOf(picture));
+            if (claimed)
+                reschedule(key, scale);
+        }
+    }
+    QList<Completion> waiters;
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        if (const auto found = m_inFlight.find(key); found != m_inFlight.end())
+            found->looksFirst = false;
+        waiters = m_quickWaiters.take(key);
+    }
+    if (!waiters.isEmpty()) {
+        MainThread::post([waiters, picture] {
+            for (const Completion& waiter : waiters)
+                waiter(picture);
+        });
+    }
+}
+
+void ThumbnailProvider::reschedule(const ThumbnailKey& key, double scale)
+{
+    // The claim the first look took is spent; the thumbnail's work goes on under a new one.
+    const auto claim = std::make_shared<std::atomic_flag>();
+    Priority priority;
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        const auto found = m_inFlight.find(key);
+        if (found == m_inFlight.end())
+            return;
+        found->claim = claim;
+        priority = found->priority;
+    }
+    schedule(key, scale, claim, priority);
+}
+
 QImage ThumbnailProvider::cachedThumbnail(const QString& url, int bucket, qint64 stamp)
 {
     const ThumbnailKey key{url, bucket, DisplayScale::band(DisplayScale::current()), stamp};
     return m_cache.object(key).value_or(QImage());
+}
+
+QImage ThumbnailProvider::cachedQuickPicture(const QString& url, int bucket, qint64 stamp)
+{
+    const ThumbnailKey key{url, bucket, DisplayScale::band(DisplayScale::current()), stamp};
+    return m_quickPictures.object(key).value_or(QImage());
 }
 
 void ThumbnailProvider::cleanDiskCache(CleanupCompletion completion)
@@ -141,9 +230,14 @@ void ThumbnailProvider::promote(const ThumbnailKey& key, double scale)
         if (found == m_inFlight.end() || found->priority == Priority::visible)
             return;
         found->priority = Priority::visible;
+        found->looksFirst = bool(m_quick);
         claim = found->claim;
     }
-    schedule(key, scale, claim, Priority::visible);
+    // Come on screen: a first look too, whether or not the work has begun.
+    if (m_quick)
+        m_diskQueue.async([this, key, scale, claim] { firstLook(key, scale, claim); }, quickPriority);
+    else
+        schedule(key, scale, claim, Priority::visible);
 }
 
 void ThumbnailProvider::load(const ThumbnailKey& key, double scale)

@@ -33,11 +33,29 @@ void ImageCell::configure(const ImageItem& item, int thumbBucket, int rating, Co
     m_thumbnails->request(token.url, token.bucket, token.stamp, [cell = QPointer<ImageCell>(this), token](const QImage& image) {
         if (!cell || cell->m_currentToken != token)
             return;
-        // No image is the provider's word that the file cannot be decoded.
-        if (image.isNull())
+        // No image is the provider's word that the file cannot be decoded:
+        // a quick picture shown meanwhile must not pass for it.
+        if (image.isNull()) {
+            cell->m_view.setThumbnail(QImage(), false);
             cell->m_view.setShowsFailure(true);
-        else
+        } else {
             cell->setThumbnail(image, true);
+        }
+    });
+    if (!m_thumbnails->quick)
+        return;
+    // From memory at once, so that a cell configured again does not blink.
+    if (const QImage quick = m_thumbnails->cachedQuick ? m_thumbnails->cachedQuick(token.url, token.bucket, token.stamp)
+                                                       : QImage();
+        !quick.isNull()) {
+        m_view.setQuickPicture(quick);
+        return;
+    }
+    m_thumbnails->quick(token.url, token.bucket, token.stamp, [cell = QPointer<ImageCell>(this), token](const QImage& image) {
+        if (!cell || cell->m_currentToken != token || image.isNull() || cell->m_view.hasPicture()
+            || cell->m_view.showsFailure())
+            return;
+        cell->m_view.setQuickPicture(image);
     });
 }
 

@@ -68,6 +68,7 @@ ImageCellView::ImageCellView(QWidget* host)
         m_opacity = value.toReal();
         update();
     });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] { m_underlay = QPixmap(); });
 }
 
 void ImageCellView::setFrame(const QRect& frame)
@@ -142,6 +143,10 @@ void ImageCellView::setShowsSelection(bool selected)
 void ImageCellView::setThumbnail(const QImage& image, bool animated)
 {
     m_fade->stop();
+    // A quick picture as last painted stays under the thumbnail while it fades
+    // in: the same framing, so the picture sharpens instead of blinking.
+    m_underlay = animated && m_quick && !image.isNull() ? m_rendered : QPixmap();
+    m_quick = false;
     m_thumbnail = image;
     m_rendered = QPixmap();
     m_opacity = 1;
@@ -150,6 +155,12 @@ void ImageCellView::setThumbnail(const QImage& image, bool animated)
         m_fade->start();
     }
     update();
+}
+
+void ImageCellView::setQuickPicture(const QImage& image)
+{
+    setThumbnail(image, false);
+    m_quick = !image.isNull();
 }
 
 void ImageCellView::setShowsFailure(bool failed)
@@ -218,7 +229,9 @@ void ImageCellView::paint(QPainter& painter)
     }
     if (m_cullingMarks.stackCount > 0)
         paintStackBehind(painter, thumb, dpr);
-    if (m_thumbnail.isNull() || m_opacity < 1)
+    const bool underlaid = m_opacity < 1 && !m_underlay.isNull()
+                           && m_underlay.size() == (QSizeF(thumb.size()) * dpr).toSize();
+    if ((m_thumbnail.isNull() || m_opacity < 1) && !underlaid)
         painter.drawPixmap(thumb.topLeft(), GridPixmaps::roundedRect(thumb.size(), thumbnailRadius,
                                                                      GridColors::placeholder(palette), Qt::transparent, 0, dpr));
     if (m_failed && m_thumbnail.isNull()) {
@@ -232,7 +245,12 @@ void ImageCellView::paint(QPainter& painter)
             painter.drawPixmap(thumb.topLeft(), GridPixmaps::roundedRect(thumb.size(), thumbnailRadius, Qt::black,
                                                                          Qt::transparent, 0, dpr));
         }
-        painter.setOpacity(m_rating < 0 ? m_opacity * rejectedOpacity : m_opacity);
+        const qreal shown = m_rating < 0 ? rejectedOpacity : 1;
+        if (underlaid) {
+            painter.setOpacity(shown);
+            painter.drawPixmap(thumb.topLeft(), m_underlay);
+        }
+        painter.setOpacity(shown * m_opacity);
         const QColor background = m_showsSelection ? GridColors::selectedContentBackground(palette)
                                                    : GridColors::windowBackground(palette);
         painter.drawPixmap(thumb.topLeft(), renderedThumbnail(thumb.size(), dpr, background));

@@ -48,9 +48,17 @@ public:
     bool showsSelection() const { return m_showsSelection; }
     void setShowsSelection(bool selected);
 
-    bool hasThumbnail() const { return !m_thumbnail.isNull(); }
-    // A null image brings the placeholder back. Animated fades the image in.
+    // The real thumbnail, not a quick picture.
+    bool hasThumbnail() const { return !m_thumbnail.isNull() && !m_quick; }
+    // A thumbnail or a quick picture.
+    bool hasPicture() const { return !m_thumbnail.isNull(); }
+    bool showsQuickPicture() const { return m_quick; }
+    // A null image brings the placeholder back. Animated fades the image in,
+    // over the quick picture when one is shown.
     void setThumbnail(const QImage& image, bool animated);
+    // Shown at once in the thumbnail's place, framed as it will be, until
+    // setThumbnail replaces it.
+    void setQuickPicture(const QImage& image);
     // The file could not be read: the placeholder carries a broken-picture mark
     // instead of waiting for a thumbnail that will not come.
     bool showsFailure() const { return m_failed; }
@@ -96,7 +104,9 @@ private:
     bool m_showsSelection = false;
     bool m_failed = false;
     QImage m_thumbnail;
+    bool m_quick = false; // m_thumbnail is a quick picture
     QPixmap m_rendered; // the thumbnail cropped and rounded at the current size
+    QPixmap m_underlay; // the quick picture as rendered, under the thumbnail fading in
     QColor m_renderedBackground; // what its corners were blended into
     qreal m_opacity = 1;
     QVariantAnimation* m_fade;

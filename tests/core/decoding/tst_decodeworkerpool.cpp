@@ -9,6 +9,7 @@
 #include "imageio/CaptureDate.h"
 #include "imageio/ExifReader.h"
 #include "imageio/ImageSource.h"
+#include "imageio/QuickPicture.h"
 #include "imageio/ScreenImage.h"
 #include "imageio/ThumbnailGenerator.h"
 #include "library/BurstGrouper.h"
@@ -81,6 +82,7 @@ private slots:
             data["Exif.Photo.DateTimeOriginal"] = "2021:07:04 09:30:00";
             data["Exif.Image.Orientation"] = uint16_t(6);
         });
+        ImageFixtures::addThumbnail(m_photo, ImageFixtures::quadrants(160, 120));
     }
 
     void cleanupTestCase() { TestSupport::removeTree(m_dir); }
@@ -117,6 +119,11 @@ private slots:
         QVERIFY(measures);
         QVERIFY(*measures == *MeasuresNote::read(*ThumbnailGenerator::generate(path, 100, 2, true)));
         QVERIFY(!MeasuresNote::read(*thumbnail));
+
+        const std::optional<QImage> quick = decoders.quickPicture(path, 0);
+        QVERIFY(quick);
+        QCOMPARE(*quick, *QuickPicture::read(path, 0));
+        QCOMPARE(quick->size(), QSize(120, 160)); // the embedded thumbnail, upright
 
         const std::optional<QImage> fitted = decoders.fittedThumbnail(path, 320);
         QVERIFY(fitted);

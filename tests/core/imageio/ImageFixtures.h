@@ -2,6 +2,7 @@
 
 #include "imageio/ImageWriter.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -61,6 +62,24 @@ inline void addExif(const QString& path, const std::function<void(Exiv2::ExifDat
     edit(data);
     image->setExifData(data);
     image->writeMetadata();
+}
+
+// Embeds `bytes` as the file's Exif thumbnail (IFD1), as cameras do.
+inline void addThumbnailBytes(const QString& path, const QByteArray& bytes)
+{
+    addExif(path, [&](Exiv2::ExifData& data) {
+        Exiv2::ExifThumb(data).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), bytes.size());
+    });
+}
+
+inline void addThumbnail(const QString& path, const QImage& thumbnail)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!thumbnail.save(&buffer, "JPEG", 90))
+        qFatal("cannot encode a thumbnail");
+    addThumbnailBytes(path, bytes);
 }
 
 // A camera JPEG's complete set of tags, as the information rows read them.

@@ -35,6 +35,22 @@ struct TestSource {
     }
 };
 
+// A quick picture: small and green, counted.
+struct QuickSource {
+    std::atomic<int> calls = 0;
+    QSize size{16, 8}; // smaller than any cell
+
+    ThumbnailProvider::Source source()
+    {
+        return [this](const QString&, int, double) -> std::optional<QImage> {
+            ++calls;
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            return image;
+        };
+    }
+};
+
 ThumbnailProvider::Source nothing()
 {
     return [](const QString&, int, double) -> std::optional<QImage> { return std::nullopt; };
@@ -54,6 +70,18 @@ class ThumbnailProviderTest : public QObject {
     {
         return ThumbnailDiskCache(m_dir, ThumbnailDiskCache::defaultMaxBytes, maxCount,
                                   ThumbnailDiskCache::defaultMaxAge);
+    }
+
+    static QImage fetchQuick(ThumbnailProvider& provider, const QString& url, int bucket, qint64 stamp)
+    {
+        bool answered = false;
+        QImage result;
+        provider.requestQuickPicture(url, bucket, stamp, [&](const QImage& image) {
+            answered = true;
+            result = image;
+        });
+        [&] { QTRY_VERIFY(answered); }();
+        return result;
     }
 
     // Requests and waits for the answer on the main thread.
@@ -161,6 +189,101 @@ private slots:
         QVERIFY(!provider.cachedThumbnail(file, 128, 3).isNull());
         provider.waitForIdle();
         QCOMPARE(diskCache().image({file, 128, currentBand(), 3}).size(), image.size());
+    }
+
+    // The quick picture comes while the thumbnail is still being made, and is
+    // never taken for it: not in memory, not on disk, not for the measures.
+    void quickPictureComesFirstAndIsNeverTheThumbnail()
+    {
+        QSemaphore gate;
+        TestSource generator;
+        generator.gate = &gate;
+        QuickSource quick;
+        const QString url = QStringLiteral("/p/a.jpg");
+        {
+            ThumbnailProvider provider(diskCache(), generator.source(), nothing(), quick.source());
+            QImage thumbnail;
+            provider.requestThumbnail(url, 96, 1, [&](const QImage& image) { thumbnail = image; });
+            QTRY_COMPARE(generator.calls.load(), 1);
+            QCOMPARE(fetchQuick(provider, url, 96, 1).pixel(0, 0), QColor(Qt::green).rgb());
+            QVERIFY(provider.cachedThumbnail(url, 96, 1).isNull());
+            QCOMPARE(provider.cachedQuickPicture(url, 96, 1).size(), QSize(16, 8));
+            // Asked again, it comes from memory.
+            QCOMPARE(fetchQuick(provider, url, 96, 1).size(), QSize(16, 8));
+            QCOMPARE(quick.calls.load(), 1);
+
+            gate.release();
+            QTRY_VERIFY(!thumbnail.isNull());
+            QCOMPARE(thumbnail.pixel(0, 0), QColor(Qt::magenta).rgb());
+            QCOMPARE(provider.cachedThumbnail(url, 96, 1).cacheKey(), thumbnail.cacheKey());
+            provider.waitForIdle();
+            // Once the thumbnail is there, no quick picture is wanted.
+            QVERIFY(fetchQuick(provider, url, 96, 1).isNull());
+        }
+        // Nor when it is on disk only: the first look reads it there.
+        ThumbnailProvider restarted(diskCache(), generator.source(), nothing(), quick.source());
+        QImage stored;
+        restarted.requestThumbnail(url, 96, 1, [&](const QImage& image) { stored = image; });
+        QVERIFY(fetchQuick(restarted, url, 96, 1).isNull());
+        QTRY_COMPARE(stored.size(), QSize(96, 48));
+        QCOMPARE(quick.calls.load(), 1);
+        QCOMPARE(generator.calls.load(), 1);
+    }
+
+    // A cell that comes on screen while its thumbnail is being made in the
+    // background still gets its quick picture meanwhile, then the thumbnail.
+    void aCellJoiningBackgroundWorkGetsItsQuickPicture()
+    {
+        QSemaphore gate;
+        TestSource generator;
+        generator.gate = &gate;
+        QuickSource quick;
+        const QString url = QStringLiteral("/p/prefetched.jpg");
+        ThumbnailProvider provider(diskCache(), generator.source(), nothing(), quick.source());
+        QImage background;
+        provider.requestThumbnail(url, 96, 1, [&](const QImage& image) { background = image; },
+                                  ThumbnailProvider::Priority::prefetch);
+        QTRY_COMPARE(generator.calls.load(), 1); // under way, held at the gate
+        QImage shown;
+        provider.requestThumbnail(url, 96, 1, [&](const QImage& image) { shown = image; });
+        QCOMPARE(fetchQuick(provider, url, 96, 1).pixel(0, 0), QColor(Qt::green).rgb());
+        gate.release();
+        QTRY_VERIFY(!shown.isNull() && !background.isNull());
+        QCOMPARE(shown.pixel(0, 0), QColor(Qt::magenta).rgb());
+        provider.waitForIdle();
+        QCOMPARE(generator.calls.load(), 1);
+    }
+
+    // A picture the file carries that covers the cell is the thumbnail, in
+    // memory and on disk, and nothing is generated for the cell. Without a
+    // visible request there is no first look.
+    void aCoveringPictureIsTheThumbnail()
+    {
+        TestSource generator;
+        QuickSource quick;
+        quick.size = QSize(160, 120);
+        const QString url = QStringLiteral("/p/covered.jpg");
+        {
+            ThumbnailProvider provider(diskCache(), generator.source(), nothing(), quick.source());
+            QImage thumbnail;
+            provider.requestThumbnail(url, 96, 1, [&](const QImage& image) { thumbnail = image; });
+            QVERIFY(fetchQuick(provider, url, 96, 1).isNull());
+            QTRY_COMPARE(thumbnail.size(), QSize(160, 120));
+            provider.waitForIdle();
+            QCOMPARE(generator.calls.load(), 0);
+            QCOMPARE(diskCache().image({url, 96, currentBand(), 1}).size(), QSize(160, 120));
+
+            QVERIFY(fetchQuick(provider, QStringLiteral("/p/unasked.jpg"), 96, 1).isNull());
+            QCOMPARE(quick.calls.load(), 1);
+        }
+    }
+
+    void withoutAQuickSourceThereIsNoQuickPicture()
+    {
+        TestSource generator;
+        ThumbnailProvider provider(diskCache(), generator.source(), nothing());
+        QVERIFY(fetchQuick(provider, QStringLiteral("/p/a.jpg"), 96, 1).isNull());
+        QCOMPARE(generator.calls.load(), 0);
     }
 
     void diskHitNeedsNoGeneration()

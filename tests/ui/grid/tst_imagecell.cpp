@@ -24,13 +24,19 @@ struct PendingRequest {
 // A thumbnail service that answers only when the test says so.
 struct FakeThumbnails {
     QList<PendingRequest> pending;
+    QList<PendingRequest> quick;
     QHash<QString, QImage> memory;
+    QHash<QString, QImage> quickMemory;
 
     ThumbnailSource source()
     {
         return {[this](const QString& url, int, qint64) { return memory.value(url); },
                 [this](const QString& url, int bucket, qint64 stamp, ThumbnailSource::Completion completion) {
                     pending.append({url, bucket, stamp, std::move(completion)});
+                },
+                [this](const QString& url, int, qint64) { return quickMemory.value(url); },
+                [this](const QString& url, int bucket, qint64 stamp, ThumbnailSource::Completion completion) {
+                    quick.append({url, bucket, stamp, std::move(completion)});
                 }};
     }
 };
@@ -38,6 +44,19 @@ struct FakeThumbnails {
 ImageItem item(const QString& name, qint64 ms = 1000)
 {
     return ImageItem::fromFile(QStringLiteral("/p/") + name, Timestamp(std::chrono::milliseconds(ms)));
+}
+
+QImage solid(Qt::GlobalColor colour)
+{
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// The colour in the middle of the cell's square, as painted now.
+QColor centreOf(ImageCellView& view)
+{
+    return view.snapshot(1).toImage().pixelColor(view.thumbnailRect().center());
 }
 
 QImage picture()
@@ -90,6 +109,84 @@ private slots:
         QVERIFY(cell.view().isFading());
     }
 
+    // The quick picture shows at once, then the thumbnail fades in over it:
+    // the placeholder never shows in between.
+    void quickPictureShowsUntilTheThumbnailFadesInOverIt()
+    {
+        QWidget host;
+        FakeThumbnails thumbnails;
+        const ThumbnailSource source = thumbnails.source();
+        ImageCell cell(&host, &source);
+        cell.view().setFrame(QRect(0, 0, 106, 126));
+        cell.configure(item(QStringLiteral("a.jpg")), 96, 0, ColourLabel::none);
+        QCOMPARE(thumbnails.pending.size(), 1);
+        QCOMPARE(thumbnails.quick.size(), 1);
+        QCOMPARE(thumbnails.quick[0].url, QStringLiteral("/p/a.jpg"));
+
+        thumbnails.quick[0].completion(solid(Qt::green));
+        QVERIFY(cell.view().showsQuickPicture());
+        QVERIFY(cell.view().hasPicture());
+        QVERIFY(!cell.view().hasThumbnail());
+        QVERIFY(!cell.view().isFading());
+        QCOMPARE(centreOf(cell.view()).rgb(), QColor(Qt::green).rgb());
+
+        thumbnails.pending[0].completion(solid(Qt::red));
+        QVERIFY(cell.view().hasThumbnail());
+        QVERIFY(!cell.view().showsQuickPicture());
+        QVERIFY(cell.view().isFading());
+        const QColor fadingIn = centreOf(cell.view());
+        QVERIFY2(fadingIn.green() > 128 && fadingIn.blue() < 64, qPrintable(fadingIn.name()));
+        QTRY_VERIFY(!cell.view().isFading());
+        QCOMPARE(centreOf(cell.view()).rgb(), QColor(Qt::red).rgb());
+    }
+
+    // Configured again (the grid reloads), a cell shows the quick picture in
+    // memory at once instead of blinking through the placeholder.
+    void quickPictureInMemoryShowsAtOnce()
+    {
+        QWidget host;
+        FakeThumbnails thumbnails;
+        thumbnails.quickMemory.insert(QStringLiteral("/p/a.jpg"), solid(Qt::green));
+        const ThumbnailSource source = thumbnails.source();
+        ImageCell cell(&host, &source);
+        cell.configure(item(QStringLiteral("a.jpg")), 96, 0, ColourLabel::none);
+        QVERIFY(cell.view().showsQuickPicture());
+        QVERIFY(thumbnails.quick.isEmpty());
+        QCOMPARE(thumbnails.pending.size(), 1);
+    }
+
+    // A quick picture never hides a thumbnail or a failure, and none leaves
+    // the placeholder waiting as before.
+    void quickPicturesGiveWayToTheAnswer()
+    {
+        QWidget host;
+        FakeThumbnails thumbnails;
+        const ThumbnailSource source = thumbnails.source();
+        ImageCell cell(&host, &source);
+
+        cell.configure(item(QStringLiteral("a.jpg")), 96, 0, ColourLabel::none);
+        thumbnails.quick[0].completion(QImage());
+        QVERIFY(!cell.view().hasPicture());
+        thumbnails.pending[0].completion(solid(Qt::red));
+        thumbnails.quick[0].completion(solid(Qt::green)); // late
+        QVERIFY(cell.view().hasThumbnail());
+        QVERIFY(!cell.view().showsQuickPicture());
+
+        cell.prepareForReuse();
+        cell.configure(item(QStringLiteral("broken.jpg")), 96, 0, ColourLabel::none);
+        thumbnails.quick[1].completion(solid(Qt::green));
+        QVERIFY(cell.view().showsQuickPicture());
+        thumbnails.pending[1].completion(QImage());
+        QVERIFY(!cell.view().hasPicture());
+        QVERIFY(cell.view().showsFailure());
+
+        // An answer for the cell's former file is dropped.
+        cell.prepareForReuse();
+        cell.configure(item(QStringLiteral("c.jpg")), 96, 0, ColourLabel::none);
+        thumbnails.quick[1].completion(solid(Qt::green));
+        QVERIFY(!cell.view().hasPicture());
+    }
+
     void memoryHitsShowAtOnceWithoutARequest()
     {
         QWidget host;
@@ -101,6 +198,7 @@ private slots:
         QVERIFY(cell.view().hasThumbnail());
         QVERIFY(!cell.view().isFading());
         QVERIFY(thumbnails.pending.isEmpty());
+        QVERIFY(thumbnails.quick.isEmpty());
         QCOMPARE(cell.view().name(), QStringLiteral("a.jpg"));
         QCOMPARE(cell.view().rating(), 4);
         QCOMPARE(cell.view().label(), ColourLabel::blue);
