@@ -1,6 +1,7 @@
 #include "JobStack.h"
 
 #include <algorithm>
+#include <system_error>
 
 JobStack::JobStack(int threads) : m_maxThreads(std::max(threads, 1)) {}
 
@@ -16,8 +17,14 @@ void JobStack::push(Job job)
     m_jobs.push_back(std::move(job));
     if (m_idle > 0)
         m_changed.notify_one();
-    else if (int(m_helpers.size()) + 1 < m_maxThreads)
-        m_helpers.emplace_back(&JobStack::work, this, int(m_helpers.size()) + 1);
+    else if (m_mayStartHelpers && int(m_helpers.size()) + 1 < m_maxThreads) {
+        try {
+            m_helpers.emplace_back(&JobStack::work, this, int(m_helpers.size()) + 1);
+        } catch (const std::system_error&) {
+            // The system gives no more threads: those running take the jobs.
+            m_mayStartHelpers = false;
+        }
+    }
 }
 
 void JobStack::run()

@@ -11,7 +11,8 @@
 // `threads - 1` helpers started as work appears. The newest job runs first, so
 // a walk down a tree goes deep before it goes wide and holds few folders open.
 // A job learns the number of the thread that runs it, below `threads`, to use
-// that thread's own resources.
+// that thread's own resources. Where the system refuses a helper, the threads
+// already running do the work.
 class JobStack {
 public:
     using Job = std::function<void(int thread)>;
@@ -41,4 +42,5 @@ private:
     int m_idle = 0;
     std::exception_ptr m_failure;
     std::vector<std::thread> m_helpers;
+    bool m_mayStartHelpers = true; // false once the system refused one
 };

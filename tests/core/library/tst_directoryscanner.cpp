@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
@@ -241,6 +243,45 @@ private slots:
         if (!unprivileged)
             QSKIP("cannot drop root privileges here to check the unreadable folders");
         QVERIFY(*unprivileged);
+    }
+
+    // A system that gives no more threads still gets the whole walk, on the
+    // thread that asked for it.
+    void recursiveScanWithoutHelperThreads()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the thread limit is set in a child that drops root's privileges");
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QByteArray top = QFile::encodeName(dir.path()) + "/tree";
+        const QByteArray image = QFile::encodeName(dir.path()) + "/image.jpg";
+        QVERIFY(writeFile(QFile::decodeName(image)));
+        MixedTree{top, image};
+        if (QTest::currentTestFailed())
+            return;
+        const std::optional<bool> walked = TestSupport::asUnprivilegedUser([top] {
+            // This user runs one process, this one: no thread can start.
+            const rlimit single{1, 1};
+            if (::setrlimit(RLIMIT_NPROC, &single) != 0)
+                return false;
+            QList<QByteArray> items;
+            QList<QByteArray> directories{top};
+            plainWalk(top, items, directories);
+            try {
+                const auto result = DirectoryScanner::scan(QFile::decodeName(top), true);
+                QList<QByteArray> scanned;
+                for (const ImageItem& item : result.items)
+                    scanned.append(FilePath::toNative(item.url));
+                return !items.isEmpty() && scanned == items;
+            } catch (const std::exception&) {
+                return false;
+            }
+        });
+        TestSupport::removeTree(QFile::decodeName(top));
+        if (!walked)
+            QSKIP("cannot drop root privileges here");
+        QVERIFY(*walked);
     }
 
     // A folder large enough to be scanned in several runs: every image, once,
