@@ -159,6 +159,16 @@ private:
 
     QString path(const QString& relativePath) const { return root + QLatin1Char('/') + relativePath; }
 
+    // A MixedTree at `top` inside `dir`, which other users may enter.
+    static void growMixedTree(const QTemporaryDir& dir, const QByteArray& top)
+    {
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QByteArray image = QFile::encodeName(dir.path()) + "/image.jpg";
+        QVERIFY(writeFile(QFile::decodeName(image)));
+        MixedTree{top, image};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -210,12 +220,8 @@ private slots:
     void recursiveScanKeepsWalkOrder()
     {
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
         const QByteArray top = QFile::encodeName(dir.path()) + "/tree";
-        const QByteArray image = QFile::encodeName(dir.path()) + "/image.jpg";
-        QVERIFY(writeFile(QFile::decodeName(image)));
-        MixedTree{top, image};
+        growMixedTree(dir, top);
         if (QTest::currentTestFailed())
             return;
         const auto sameAsPlainWalk = [top] {
@@ -252,12 +258,8 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("the thread limit is set in a child that drops root's privileges");
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
         const QByteArray top = QFile::encodeName(dir.path()) + "/tree";
-        const QByteArray image = QFile::encodeName(dir.path()) + "/image.jpg";
-        QVERIFY(writeFile(QFile::decodeName(image)));
-        MixedTree{top, image};
+        growMixedTree(dir, top);
         if (QTest::currentTestFailed())
             return;
         const std::optional<bool> walked = TestSupport::asUnprivilegedUser([top] {
