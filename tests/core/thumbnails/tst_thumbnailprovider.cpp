@@ -72,11 +72,14 @@ class ThumbnailProviderTest : public QObject {
                                   ThumbnailDiskCache::defaultMaxAge);
     }
 
-    static QImage fetchQuick(ThumbnailProvider& provider, const QString& url, int bucket, qint64 stamp)
+    // Asks through `request` (a provider's requestThumbnail or requestQuickPicture)
+    // and waits for the answer on the main thread.
+    template <typename Request>
+    static QImage answerOf(Request request, const QString& url, int bucket, qint64 stamp)
     {
         bool answered = false;
         QImage result;
-        provider.requestQuickPicture(url, bucket, stamp, [&](const QImage& image) {
+        request(url, bucket, stamp, [&](const QImage& image) {
             answered = true;
             result = image;
         });
@@ -84,17 +87,14 @@ class ThumbnailProviderTest : public QObject {
         return result;
     }
 
-    // Requests and waits for the answer on the main thread.
     static QImage fetch(ThumbnailProvider& provider, const QString& url, int bucket, qint64 stamp)
     {
-        bool answered = false;
-        QImage result;
-        provider.requestThumbnail(url, bucket, stamp, [&](const QImage& image) {
-            answered = true;
-            result = image;
-        });
-        [&] { QTRY_VERIFY(answered); }();
-        return result;
+        return answerOf([&](auto&&... args) { provider.requestThumbnail(args...); }, url, bucket, stamp);
+    }
+
+    static QImage fetchQuick(ThumbnailProvider& provider, const QString& url, int bucket, qint64 stamp)
+    {
+        return answerOf([&](auto&&... args) { provider.requestQuickPicture(args...); }, url, bucket, stamp);
     }
 
 private slots:
