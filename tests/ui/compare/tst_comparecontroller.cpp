@@ -26,6 +26,18 @@ class CompareControllerTest : public QObject {
 
     static int widthOf(int n) { return 200 + 20 * n; }
 
+    // `count` JPEGs of 3000 × 2000, large enough for 100 % to zoom in.
+    static QList<QString> writeLarge(const QTemporaryDir& dir, int count)
+    {
+        QList<QString> files;
+        for (int n = 1; n <= count; ++n) {
+            files.append(dir.filePath(QStringLiteral("large%1.jpg").arg(n)));
+            if (!ImageFixtures::writeJpeg(files.last(), ImageFixtures::quadrants(3000, 2000)))
+                return {};
+        }
+        return files;
+    }
+
     struct Compare {
         WorkQueue queue{QStringLiteral("test.compare"), WorkQueue::Kind::Serial};
         QWidget owner;
@@ -398,6 +410,58 @@ private slots:
         const QPointF moved(0.1, 0.05); // 300 and 100 pixels of 3000 by 2000
         QVERIFY(inMiddle(leftView, left + moved));
         QVERIFY(inMiddle(rightView, right + moved));
+    }
+
+    // A pair looked at for a moment has both full images decoded in the
+    // background, so Z shows both at 100 % at once with no decode of its own.
+    void aDwellDecodesBothFullImagesForZ()
+    {
+        QTemporaryDir dir;
+        const QList<QString> large = writeLarge(dir, 2);
+        QCOMPARE(large.size(), 2);
+        Compare compare;
+        compare.controller.show(large);
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
+        QTest::mouseMove(compare.controller.window(), QPoint(600, 400));
+        const FullImageLoader& full = compare.controller.fullImages();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return full.isKept(large[0]) && full.isKept(large[1]) && full.pendingCount() == 0; }));
+
+        compare.key(Qt::Key_Z);
+        ZoomableImageView* leftView = compare.controller.leftImageView();
+        ZoomableImageView* rightView = compare.controller.rightImageView();
+        QCOMPARE(leftView->fullImage().size(), QSize(3000, 2000));
+        QCOMPARE(rightView->fullImage().size(), QSize(3000, 2000));
+        QVERIFY(leftView->showsActualPixels() && rightView->showsActualPixels());
+        QCOMPARE(full.pendingCount(), 0);
+    }
+
+    // Paging on before the dwell ends decodes no full image of the pairs left
+    // behind; the pair that stays is decoded, and a side that keeps its file
+    // keeps its full image. No more than the two on show are kept, and
+    // closing forgets them.
+    void fullImagesFollowThePairOnShow()
+    {
+        Compare compare;
+        const FullImageLoader& full = compare.controller.fullImages();
+        compare.controller.show(m_urls);
+        for (int step = 0; step < 2; ++step) {
+            QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
+            compare.key(Qt::Key_Right);
+            QCOMPARE(full.pendingCount(), 0);
+            QCOMPARE(full.keptCount(), 0);
+        }
+        QCOMPARE(compare.pair(), QStringLiteral("3-4"));
+        QVERIFY(QTest::qWaitFor([&] { return full.isKept(m_urls[2]) && full.isKept(m_urls[3]); }));
+
+        compare.key(Qt::Key_Right);
+        QVERIFY(full.isKept(m_urls[3]));
+        QVERIFY(QTest::qWaitFor([&] { return full.isKept(m_urls[4]); }));
+        QCOMPARE(full.keptCount(), 2);
+        QVERIFY(full.isKept(m_urls[3]));
+
+        compare.key(Qt::Key_Escape);
+        QCOMPARE(full.keptCount(), 0);
     }
 
     // Paging on at 100 % shows each new file at its own sharpest region.
