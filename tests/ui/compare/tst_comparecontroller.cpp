@@ -436,29 +436,40 @@ private slots:
         QCOMPARE(full.pendingCount(), 0);
     }
 
-    // Paging on before the dwell ends decodes no full image of the pairs left
-    // behind; the pair that stays is decoded, and a side that keeps its file
-    // keeps its full image. No more than the two on show are kept, and
-    // closing forgets them.
+    // The full images follow the pair on show: paging on before the moment
+    // is up starts no decode, an answer for a file no longer on show is
+    // dropped, a side that keeps its file keeps its full image, no more than
+    // the two on show are kept, and closing forgets them.
     void fullImagesFollowThePairOnShow()
     {
+        QTemporaryDir dir;
+        const QList<QString> large = writeLarge(dir, 4);
+        QCOMPARE(large.size(), 4);
         Compare compare;
         const FullImageLoader& full = compare.controller.fullImages();
-        compare.controller.show(m_urls);
-        for (int step = 0; step < 2; ++step) {
-            QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
-            compare.key(Qt::Key_Right);
-            QCOMPARE(full.pendingCount(), 0);
-            QCOMPARE(full.keptCount(), 0);
-        }
-        QCOMPARE(compare.pair(), QStringLiteral("3-4"));
-        QVERIFY(QTest::qWaitFor([&] { return full.isKept(m_urls[2]) && full.isKept(m_urls[3]); }));
-
+        compare.controller.show(large);
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
         compare.key(Qt::Key_Right);
-        QVERIFY(full.isKept(m_urls[3]));
-        QVERIFY(QTest::qWaitFor([&] { return full.isKept(m_urls[4]); }));
+        QCOMPARE(full.pendingCount(), 0);
+        QCOMPARE(full.keptCount(), 0);
+
+        // The left side's decode is under way when the user pages on.
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown() && full.pendingCount() == 1; }));
+        compare.key(Qt::Key_Right);
+        QCOMPARE(compare.controller.session()->leftIndex, 2);
+        bool leftBehindKept = false;
+        QVERIFY(QTest::qWaitFor([&] {
+            leftBehindKept = leftBehindKept || full.isKept(large[1]);
+            return full.isKept(large[2]) && full.isKept(large[3]);
+        }));
+        QVERIFY(!leftBehindKept);
         QCOMPARE(full.keptCount(), 2);
-        QVERIFY(full.isKept(m_urls[3]));
+
+        compare.key(Qt::Key_Left);
+        QVERIFY(full.isKept(large[2]));
+        QVERIFY(QTest::qWaitFor([&] { return full.isKept(large[1]); }));
+        QCOMPARE(full.keptCount(), 2);
+        QVERIFY(full.isKept(large[2]));
 
         compare.key(Qt::Key_Escape);
         QCOMPARE(full.keptCount(), 0);
