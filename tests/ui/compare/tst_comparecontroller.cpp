@@ -473,6 +473,12 @@ private slots:
 
         compare.key(Qt::Key_Escape);
         QCOMPARE(full.keptCount(), 0);
+
+        // Closed by its window's close button, too.
+        compare.controller.show(large);
+        QVERIFY(QTest::qWaitFor([&] { return full.keptCount() == 2; }));
+        QVERIFY(compare.controller.window()->close());
+        QCOMPARE(full.keptCount(), 0);
     }
 
     // Paging on at 100 % shows each new file at its own sharpest region.
