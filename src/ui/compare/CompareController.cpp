@@ -19,6 +19,10 @@ namespace {
 const QString panelTitle = QStringLiteral("并排对比（←/→ 切对 · 点击定焦点 · 1–5 给焦点图评分）");
 constexpr int inset = 8;
 constexpr int captionPointSize = 12;
+// Decoded around a side's view at 100 %, so that a small drag finds pixels.
+constexpr int regionMargin = 128;
+// A region for each side at once; the background decodes one full image at a time.
+constexpr int fullDecodeThreads = 2;
 
 // An image that reached the size a side decodes at is a reduced copy of a larger
 // one, which fitting may enlarge; one below it is the whole image, never enlarged.
@@ -29,11 +33,27 @@ bool isReduced(const std::optional<QImage>& image)
 } // namespace
 
 CompareController::CompareController(WorkQueue& workQueue, QWidget* owner, QObject* parent)
-    : QObject(parent), m_workQueue(workQueue), m_owner(owner)
+    : QObject(parent)
+    , m_workQueue(workQueue)
+    , m_owner(owner)
+    , m_fullImages([](const QString& path) { return DecodeWorkerPool::shared().fullImage(path); },
+                   [](const QString& path, QPointF center, QSize size) {
+                       return DecodeWorkerPool::shared().fullImageRegion(path, center, size);
+                   },
+                   m_fullQueue, 0)
+    , m_fullQueue(QStringLiteral("lumetta.compare.full"), QThread::InheritPriority, fullDecodeThreads)
 {
+    m_fullImages.onFullImage = [this](const QString& url, const QImage& image) { fullImageDecoded(url, image); };
+    m_fullImages.onRegion = [this](const QString& url, const FullImageRegion& region) {
+        fullImageRegionDecoded(url, region);
+    };
 }
 
-CompareController::~CompareController() { delete m_window.data(); }
+CompareController::~CompareController()
+{
+    m_fullQueue.discardPending();
+    delete m_window.data();
+}
 
 void CompareController::show(const QList<QString>& urls)
 {
@@ -50,6 +70,8 @@ void CompareController::show(const QList<QString>& urls)
 void CompareController::hide()
 {
     m_loads.invalidate();
+    m_fullQueue.discardPending();
+    m_fullImages.clear();
     if (!m_window)
         return;
     m_window->hide();
@@ -135,20 +157,30 @@ void CompareController::loadPair()
     m_loads.invalidate();
     updateFocusBorders();
     refreshLabels();
+    QList<QString> urls;
+    for (const Side side : {Side::left, Side::right}) {
+        if (const std::optional<QString> url = urlOf(side))
+            urls.append(*url);
+    }
+    m_fullImages.setShownImages(urls);
+    m_fittedAwaited = int(urls.size());
     for (const Side side : {Side::left, Side::right}) {
         const std::optional<QString> url = urlOf(side);
         QString& shown = side == Side::left ? m_leftShown : m_rightShown;
         // A side that changes file is emptied at once, never showing the old file under the new name.
         if (url.value_or(QString()) != shown) {
-            view(side)->setImage({});
-            view(side)->setFullImage({});
+            ZoomableImageView* sideView = view(side);
+            const QPointF spot = sideView->askedCenter();
+            sideView->setImage({});
+            // Lets go of the old file's full image and of any part of it.
+            sideView->fit();
             shown = url.value_or(QString());
-            // At 100 %, a new file shows its own sharpest region where that is known.
-            if (const std::optional<QPointF> sharpest = m_actualPixels ? sharpestRegionOf(url) : std::nullopt)
-                view(side)->zoomOnto(*sharpest);
+            // At 100 %, a new file shows its own sharpest region where that is known, else the same spot.
+            if (m_actualPixels)
+                sideView->zoomOnto(sharpestRegionOf(url).value_or(spot));
         }
         if (url)
-            load(side, *url, compareMaxPixelSize);
+            load(side, *url);
     }
     if (m_actualPixels) {
         m_panOffset = m_rightImageView->center() - m_leftImageView->center();
@@ -164,26 +196,40 @@ std::optional<QPointF> CompareController::sharpestRegionOf(const std::optional<Q
 void CompareController::loadFullImages()
 {
     for (const Side side : {Side::left, Side::right}) {
-        if (const std::optional<QString> url = urlOf(side); url && view(side)->fullImage().isNull())
-            load(side, *url, 0);
+        ZoomableImageView* sideView = view(side);
+        if (const std::optional<QString> url = urlOf(side); url && sideView->fullImage().isNull())
+            m_fullImages.request(*url, sideView->askedCenter(),
+                                 sideView->devicePixelSize() + QSize(2 * regionMargin, 2 * regionMargin));
     }
 }
 
-void CompareController::load(Side side, const QString& url, int maxPixelSize)
+void CompareController::fullImageDecoded(const QString& url, const QImage& image)
+{
+    for (const Side side : {Side::left, Side::right}) {
+        if (m_actualPixels && urlOf(side) == url)
+            view(side)->setFullImage(image);
+    }
+}
+
+void CompareController::fullImageRegionDecoded(const QString& url, const FullImageRegion& region)
+{
+    for (const Side side : {Side::left, Side::right}) {
+        if (m_actualPixels && urlOf(side) == url)
+            view(side)->setFullImageRegion(region);
+    }
+}
+
+void CompareController::load(Side side, const QString& url)
 {
     m_loads.run(
-        m_workQueue,
-        [url, maxPixelSize] {
-            DecodeWorkerPool& decoders = DecodeWorkerPool::shared();
-            return maxPixelSize > 0 ? decoders.fittedThumbnail(url, maxPixelSize) : decoders.fullImage(url);
-        },
-        [this, side, maxPixelSize](const std::optional<QImage>& image) {
+        m_workQueue, [url] { return DecodeWorkerPool::shared().fittedThumbnail(url, compareMaxPixelSize); },
+        [this, side](const std::optional<QImage>& image) {
             if (!m_window)
                 return;
-            if (maxPixelSize > 0)
-                view(side)->setImage(image.value_or(QImage()), isReduced(image));
-            else if (m_actualPixels)
-                view(side)->setFullImage(image.value_or(QImage()));
+            view(side)->setImage(image.value_or(QImage()), isReduced(image));
+            // Both sides on screen: the dwell on the pair begins.
+            if (--m_fittedAwaited == 0)
+                m_fullImages.startDwell();
         });
 }
 

@@ -7,6 +7,9 @@
 #include "KeyMap.h"
 #include "ZoomableImageView.h"
 
+#include "preview/FullImageLoader.h"
+
+#include "platform/PriorityWorkQueue.h"
 #include "ratings/ColourLabel.h"
 
 #include <QLabel>
@@ -24,7 +27,9 @@ class WorkQueue;
 // the pairs, a click picks the side that the number keys rate, Z looks at
 // both at 100 %: each on its own sharpest region where that is known, else on
 // the same spot. Main thread only; images are decoded on the
-// work queue, and a result for any pair but the current one is dropped.
+// work queue, and a result for any pair but the current one is dropped. The
+// full-size images of a pair looked at for a moment are decoded in the
+// background, so that Z finds them ready.
 class CompareController : public QObject {
 public:
     static constexpr QSize panelSize{1200, 800};
@@ -68,6 +73,7 @@ public:
     QLabel* rightLabel() const { return m_rightLabel; }
     quint64 generation() const { return m_loads.generation(); }
     bool showsActualPixels() const { return m_actualPixels; }
+    const FullImageLoader& fullImages() const { return m_fullImages; }
 
 private:
     enum class Side { left, right };
@@ -77,7 +83,11 @@ private:
     void loadPair();
     // The full-size images of the pair, for 100 %.
     void loadFullImages();
-    void load(Side side, const QString& url, int maxPixelSize);
+    // The image of a side, fitted to its pane.
+    void load(Side side, const QString& url);
+    // Gives a full image, or the part of it around the spot, to the sides showing `url`.
+    void fullImageDecoded(const QString& url, const QImage& image);
+    void fullImageRegionDecoded(const QString& url, const FullImageRegion& region);
     // The caption of a side, as rich text: the name, the stars or "已拒绝", the label on a chip.
     QString labelText(const std::optional<QString>& url) const;
     void updateFocusBorders();
@@ -104,4 +114,9 @@ private:
     // The files the two sides show or are loading, so a reload keeps what is already right.
     QString m_leftShown;
     QString m_rightShown;
+    // Sides of the pair whose fitted image is still to come; at none the dwell begins.
+    int m_fittedAwaited = 0;
+    FullImageLoader m_fullImages;
+    // Last, so that it drains before anything its tasks touch is destroyed.
+    PriorityWorkQueue m_fullQueue;
 };

@@ -32,3 +32,11 @@ void ComparePanel::hideEvent(QHideEvent* event)
     if (controller && controller->onVisibilityChanged)
         controller->onVisibilityChanged();
 }
+
+void ComparePanel::closeEvent(QCloseEvent* event)
+{
+    // As Escape does: results on their way are dropped and the full images let go.
+    if (controller)
+        controller->hide();
+    QWidget::closeEvent(event);
+}

@@ -23,16 +23,33 @@ void FullImageLoader::resetKept()
 
 void FullImageLoader::setShown(const QString& url)
 {
-    m_shown = url;
+    setShownImages(url.isEmpty() ? QList<QString>() : QList<QString>{url});
+}
+
+void FullImageLoader::setShownImages(const QList<QString>& urls)
+{
+    m_shown = urls;
     ++*m_shownToken;
     m_dwelled = false;
-    m_wanted = false;
+    m_wanted.clear();
     m_dwell.stop();
+    // Those kept are the last to make room for the next decode.
+    for (const QString& url : urls)
+        m_kept->object(url);
+}
+
+std::optional<QString> FullImageLoader::nextToDecode() const
+{
+    for (const QString& url : m_shown) {
+        if (!m_kept->contains(url))
+            return url;
+    }
+    return std::nullopt;
 }
 
 void FullImageLoader::startDwell()
 {
-    if (!m_shown.isEmpty() && !m_wanted && !m_kept->contains(m_shown))
+    if (m_wanted.isEmpty() && nextToDecode())
         m_dwell.start();
 }
 
@@ -46,22 +63,24 @@ void FullImageLoader::startDwellDecodeIfDue()
 {
     // One at a time: a decode of an image left behind runs on in its decoder,
     // and a second would only slow both.
-    if (m_dwelled && m_inFlight.isEmpty() && !m_shown.isEmpty() && !m_kept->contains(m_shown))
-        startDecode(m_shown);
+    if (!m_dwelled || !m_inFlight.isEmpty())
+        return;
+    if (const std::optional<QString> url = nextToDecode())
+        startDecode(*url);
 }
 
-void FullImageLoader::request(QPointF center, QSize size)
+void FullImageLoader::request(const QString& url, QPointF center, QSize size)
 {
-    if (m_shown.isEmpty())
+    if (!m_shown.contains(url))
         return;
-    if (const std::optional<QImage> kept = m_kept->object(m_shown)) {
+    if (const std::optional<QImage> kept = m_kept->object(url)) {
         if (onFullImage)
-            onFullImage(m_shown, *kept);
+            onFullImage(url, *kept);
         return;
     }
-    m_wanted = true;
+    m_wanted.insert(url);
     m_dwell.stop();
-    startRegionDecode(m_shown, center, size);
+    startRegionDecode(url, center, size);
 }
 
 void FullImageLoader::startRegionDecode(const QString& url, QPointF center, QSize size)
@@ -113,14 +132,16 @@ void FullImageLoader::startDecode(const QString& url)
 void FullImageLoader::decoded(const QString& url, const std::optional<QImage>& image)
 {
     m_inFlight.remove(url);
+    // Skipped as left behind, yet on show again and asked for since: it is decoded after all.
+    if (!image && m_wanted.contains(url)) {
+        startDecode(url);
+        return;
+    }
     // A file that does not decode is kept as a null image: it is not tried again.
-    if (image && url == m_shown) {
+    if (image && m_shown.contains(url)) {
         m_kept->insert(url, *image, std::max<qint64>(image->sizeInBytes(), 1));
-        if (m_wanted) {
-            m_wanted = false;
-            if (onFullImage)
-                onFullImage(url, *image);
-        }
+        if (m_wanted.remove(url) && onFullImage)
+            onFullImage(url, *image);
     }
     startDwellDecodeIfDue();
 }

@@ -6,6 +6,7 @@
 #include "platform/BoundedCache.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QSet>
@@ -21,9 +22,10 @@
 
 class PriorityWorkQueue;
 
-// The full-size image of the image on show, for 100 %. Once an image has been
-// on screen for a moment without the user moving on, it is decoded in the
-// background, so that zooming in finds it ready. Asked for before that, the
+// The full-size images of the images on show (one in the preview, two side by
+// side in compare), for 100 %. Once they have been on screen for a moment
+// without the user moving on, they are decoded in the background, one after
+// the other, so that zooming in finds them ready. Asked for before that, the
 // part 100 % shows is decoded first where the format allows (a region around
 // the spot, which stands in while the rest decodes), then the full image. A
 // full decode cannot be stopped inside the decoder, so the background never
@@ -40,7 +42,7 @@ public:
 
     // How long an image is looked at before its full-size decode begins.
     static constexpr std::chrono::milliseconds dwellTime{400};
-    // The image on show and one to step back to.
+    // The preview's image on show and one to step back to; compare's two on show.
     static constexpr qsizetype keptCountLimit = 2;
     static constexpr qint64 keptCostLimit = 768ll * 1024 * 1024;
 
@@ -51,12 +53,16 @@ public:
     // `url` is on show now (empty: nothing is). What was wanted for the image
     // before is dropped, and its dwell ends.
     void setShown(const QString& url);
-    // The image on show is on screen: the dwell begins.
+    // The same for several images on show at once; what is kept of them stays.
+    void setShownImages(const QList<QString>& urls);
+    // The images on show are on screen: the dwell begins.
     void startDwell();
-    // Gives the full image on show to `onFullImage`: at once when it is kept,
-    // else when it has decoded, after `size` pixels of it around `center` to
-    // `onRegion`.
-    void request(QPointF center, QSize size);
+    // Gives the full image of `url`, one on show, to `onFullImage`: at once
+    // when it is kept, else when it has decoded, after `size` pixels of it
+    // around `center` to `onRegion`.
+    void request(const QString& url, QPointF center, QSize size);
+    // The same for the first image on show.
+    void request(QPointF center, QSize size) { request(m_shown.value(0), center, size); }
     // Forgets everything kept (the preview closed).
     void clear();
 
@@ -74,6 +80,8 @@ private:
     void resetKept();
     void dwelled();
     void startDwellDecodeIfDue();
+    // The first image on show that is not kept.
+    std::optional<QString> nextToDecode() const;
     void startDecode(const QString& url);
     void startRegionDecode(const QString& url, QPointF center, QSize size);
     void decoded(const QString& url, const std::optional<QImage>& image);
@@ -83,11 +91,12 @@ private:
     const RegionDecoder m_regionDecoder;
     PriorityWorkQueue& m_queue;
     const int m_priority;
-    QString m_shown;
+    QList<QString> m_shown;
     // Counts the images put on show, so a queued decode of one left behind is skipped.
     std::shared_ptr<std::atomic<quint64>> m_shownToken = std::make_shared<std::atomic<quint64>>(0);
     bool m_dwelled = false;
-    bool m_wanted = false;
+    // Asked for by request() and not yet given.
+    QSet<QString> m_wanted;
     QTimer m_dwell;
     QSet<QString> m_inFlight;
     std::unique_ptr<BoundedCache<QString, QImage>> m_kept;

@@ -26,6 +26,18 @@ class CompareControllerTest : public QObject {
 
     static int widthOf(int n) { return 200 + 20 * n; }
 
+    // `count` JPEGs of 3000 × 2000, large enough for 100 % to zoom in.
+    static QList<QString> writeLarge(const QTemporaryDir& dir, int count)
+    {
+        QList<QString> files;
+        for (int n = 1; n <= count; ++n) {
+            files.append(dir.filePath(QStringLiteral("large%1.jpg").arg(n)));
+            if (!ImageFixtures::writeJpeg(files.last(), ImageFixtures::quadrants(3000, 2000)))
+                return {};
+        }
+        return files;
+    }
+
     struct Compare {
         WorkQueue queue{QStringLiteral("test.compare"), WorkQueue::Kind::Serial};
         QWidget owner;
@@ -398,6 +410,75 @@ private slots:
         const QPointF moved(0.1, 0.05); // 300 and 100 pixels of 3000 by 2000
         QVERIFY(inMiddle(leftView, left + moved));
         QVERIFY(inMiddle(rightView, right + moved));
+    }
+
+    // A pair looked at for a moment has both full images decoded in the
+    // background, so Z shows both at 100 % at once with no decode of its own.
+    void aDwellDecodesBothFullImagesForZ()
+    {
+        QTemporaryDir dir;
+        const QList<QString> large = writeLarge(dir, 2);
+        QCOMPARE(large.size(), 2);
+        Compare compare;
+        compare.controller.show(large);
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
+        QTest::mouseMove(compare.controller.window(), QPoint(600, 400));
+        const FullImageLoader& full = compare.controller.fullImages();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return full.isKept(large[0]) && full.isKept(large[1]) && full.pendingCount() == 0; }));
+
+        compare.key(Qt::Key_Z);
+        ZoomableImageView* leftView = compare.controller.leftImageView();
+        ZoomableImageView* rightView = compare.controller.rightImageView();
+        QCOMPARE(leftView->fullImage().size(), QSize(3000, 2000));
+        QCOMPARE(rightView->fullImage().size(), QSize(3000, 2000));
+        QVERIFY(leftView->showsActualPixels() && rightView->showsActualPixels());
+        QCOMPARE(full.pendingCount(), 0);
+    }
+
+    // The full images follow the pair on show: paging on before the moment
+    // is up starts no decode, an answer for a file no longer on show is
+    // dropped, a side that keeps its file keeps its full image, no more than
+    // the two on show are kept, and closing forgets them.
+    void fullImagesFollowThePairOnShow()
+    {
+        QTemporaryDir dir;
+        const QList<QString> large = writeLarge(dir, 4);
+        QCOMPARE(large.size(), 4);
+        Compare compare;
+        const FullImageLoader& full = compare.controller.fullImages();
+        compare.controller.show(large);
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown(); }));
+        compare.key(Qt::Key_Right);
+        QCOMPARE(full.pendingCount(), 0);
+        QCOMPARE(full.keptCount(), 0);
+
+        // The left side's decode is under way when the user pages on.
+        QVERIFY(QTest::qWaitFor([&] { return compare.imagesShown() && full.pendingCount() == 1; }));
+        compare.key(Qt::Key_Right);
+        QCOMPARE(compare.controller.session()->leftIndex, 2);
+        bool leftBehindKept = false;
+        QVERIFY(QTest::qWaitFor([&] {
+            leftBehindKept = leftBehindKept || full.isKept(large[1]);
+            return full.isKept(large[2]) && full.isKept(large[3]);
+        }));
+        QVERIFY(!leftBehindKept);
+        QCOMPARE(full.keptCount(), 2);
+
+        compare.key(Qt::Key_Left);
+        QVERIFY(full.isKept(large[2]));
+        QVERIFY(QTest::qWaitFor([&] { return full.isKept(large[1]); }));
+        QCOMPARE(full.keptCount(), 2);
+        QVERIFY(full.isKept(large[2]));
+
+        compare.key(Qt::Key_Escape);
+        QCOMPARE(full.keptCount(), 0);
+
+        // Closed by its window's close button, too.
+        compare.controller.show(large);
+        QVERIFY(QTest::qWaitFor([&] { return full.keptCount() == 2; }));
+        QVERIFY(compare.controller.window()->close());
+        QCOMPARE(full.keptCount(), 0);
     }
 
     // Paging on at 100 % shows each new file at its own sharpest region.
