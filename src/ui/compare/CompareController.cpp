@@ -19,8 +19,6 @@ namespace {
 const QString panelTitle = QStringLiteral("并排对比（←/→ 切对 · 点击定焦点 · 1–5 给焦点图评分）");
 constexpr int inset = 8;
 constexpr int captionPointSize = 12;
-// Decoded around a side's view at 100 %, so that a small drag finds pixels.
-constexpr int regionMargin = 128;
 // A region for each side at once; the background decodes one full image at a time.
 constexpr int fullDecodeThreads = 2;
 
@@ -199,7 +197,7 @@ void CompareController::loadFullImages()
         ZoomableImageView* sideView = view(side);
         if (const std::optional<QString> url = urlOf(side); url && sideView->fullImage().isNull())
             m_fullImages.request(*url, sideView->askedCenter(),
-                                 sideView->devicePixelSize() + QSize(2 * regionMargin, 2 * regionMargin));
+                                 FullImageLoader::regionSize(sideView->devicePixelSize()));
     }
 }
 

@@ -40,6 +40,11 @@ public:
     // `size` pixels around `center` (image coordinates); absent where the format cannot.
     using RegionDecoder = std::function<std::optional<FullImageRegion>(const QString& path, QPointF center, QSize size)>;
 
+    // What a region decode covers for a view of `viewPixels` device pixels at
+    // 100 %: the view and a margin around it, so that a small drag finds pixels.
+    static QSize regionSize(QSize viewPixels) { return viewPixels + QSize(2 * regionMargin, 2 * regionMargin); }
+    static constexpr int regionMargin = 128;
+
     // How long an image is looked at before its full-size decode begins.
     static constexpr std::chrono::milliseconds dwellTime{400};
     // The preview's image on show and one to step back to; compare's two on show.

@@ -18,9 +18,6 @@
 namespace {
 
 constexpr QSize defaultSize(1100, 760);
-// Device pixels decoded beyond each edge of the view when 100 % asks for the
-// region it shows first: room for the first moves of a pan.
-constexpr int regionMargin = 128;
 
 } // namespace
 
@@ -140,7 +137,7 @@ void PreviewPanel::zoomed()
 {
     if (m_imageView->isZoomed())
         m_loader->requestFullSize(m_imageView->askedCenter(),
-                                  m_imageView->devicePixelSize() + QSize(2 * regionMargin, 2 * regionMargin));
+                                  FullImageLoader::regionSize(m_imageView->devicePixelSize()));
 }
 
 void PreviewPanel::refreshCurrentPreviewItem()
