@@ -96,12 +96,11 @@ std::optional<QImage> ImageSource::thumbnail(int maxPixelSize) const
     QImage fitted = ImageScaling::fitLongSide(*decoded, maxPixelSize);
     if (decoderAppliesOrientation(m_format))
         return ColorManagement::toSRGB(std::move(fitted));
-    return managedAndTurned(std::move(fitted));
+    return managedAndTurned(std::move(fitted), ExifReader::read(m_path));
 }
 
-QImage ImageSource::managedAndTurned(QImage decoded) const
+QImage ImageSource::managedAndTurned(QImage decoded, const ExifReader::Tags& tags)
 {
-    const ExifReader::Tags tags = ExifReader::read(m_path);
     if (tags.adobeRgb && !decoded.colorSpace().isValid())
         decoded.setColorSpace(QColorSpace::AdobeRgb);
     return Orientation::applied(ColorManagement::toSRGB(std::move(decoded)), tags.properties.orientation.value_or(1));
@@ -114,12 +113,12 @@ std::optional<QImage> ImageSource::region(const QRect& upright) const
     const std::optional<QSize> stored = storedSize();
     if (!stored)
         return std::nullopt;
-    const int orientation = ExifReader::read(m_path).properties.orientation.value_or(1);
-    std::optional<QImage> decoded =
-        JpegCodec::decodeFileRegion(m_path, Orientation::storedRect(upright, *stored, orientation));
+    const ExifReader::Tags tags = ExifReader::read(m_path);
+    std::optional<QImage> decoded = JpegCodec::decodeFileRegion(
+        m_path, Orientation::storedRect(upright, *stored, tags.properties.orientation.value_or(1)));
     if (!decoded)
         return std::nullopt;
-    return managedAndTurned(std::move(*decoded));
+    return managedAndTurned(std::move(*decoded), tags);
 }
 
 std::optional<RawCodec::Info> ImageSource::rawInfo() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imageio/ExifReader.h"
 #include "imageio/ImageFormat.h"
 #include "imageio/ImageProperties.h"
 #include "imageio/RawCodec.h"
@@ -54,8 +55,9 @@ private:
     // Longer side at least `minLongSide` where the source allows (0: full size).
     std::optional<QImage> decode(int minLongSide) const;
     std::optional<QSize> storedSize() const;
-    // A decoded image of a format whose decoder leaves it as stored, in sRGB and upright.
-    QImage managedAndTurned(QImage decoded) const;
+    // A decoded image of a format whose decoder leaves it as stored, in sRGB and
+    // upright by the file's `tags`.
+    static QImage managedAndTurned(QImage decoded, const ExifReader::Tags& tags);
 
     QString m_path;
     ImageFormat m_format;
