@@ -77,7 +77,7 @@ void ThumbnailProvider::requestThumbnail(const QString& url, int bucket, qint64 
         m_inFlight.insert(key, {claim, priority, looksFirst});
     }
     if (looksFirst)
-        m_diskQueue.async([this, key, scale, claim] { firstLook(key, scale, claim); }, quickPriority);
+        scheduleFirstLook(key, scale, claim);
     else
         schedule(key, scale, claim, priority);
 }
@@ -171,7 +171,8 @@ void ThumbnailProvider::firstLook(const ThumbnailKey& key, double scale, const s
 
 void ThumbnailProvider::reschedule(const ThumbnailKey& key, double scale)
 {
-    // The claim the first look took is spent; the thumbnail's work goes on under a new one.
+    // The claim the first look took is spent; the thumbnail's work goes on under
+    // a new one, past the disk the first look has read.
     const auto claim = std::make_shared<std::atomic_flag>();
     Priority priority;
     {
@@ -180,6 +181,7 @@ void ThumbnailProvider::reschedule(const ThumbnailKey& key, double scale)
         if (found == m_inFlight.end())
             return;
         found->claim = claim;
+        found->diskRead = true;
         priority = found->priority;
     }
     schedule(key, scale, claim, priority);
@@ -235,14 +237,26 @@ void ThumbnailProvider::promote(const ThumbnailKey& key, double scale)
     }
     // Come on screen: a first look too, whether or not the work has begun.
     if (m_quick)
-        m_diskQueue.async([this, key, scale, claim] { firstLook(key, scale, claim); }, quickPriority);
+        scheduleFirstLook(key, scale, claim);
     else
         schedule(key, scale, claim, Priority::visible);
 }
 
+void ThumbnailProvider::scheduleFirstLook(const ThumbnailKey& key, double scale,
+                                          const std::shared_ptr<std::atomic_flag>& claim)
+{
+    m_diskQueue.async([this, key, scale, claim] { firstLook(key, scale, claim); }, quickPriority);
+}
+
 void ThumbnailProvider::load(const ThumbnailKey& key, double scale)
 {
-    const QImage stored = m_diskCache.image(key);
+    bool diskRead = false;
+    {
+        QMutexLocker locker(&m_inFlightLock);
+        const auto found = m_inFlight.constFind(key);
+        diskRead = found != m_inFlight.constEnd() && found->diskRead;
+    }
+    const QImage stored = diskRead ? QImage() : m_diskCache.image(key);
     if (!stored.isNull()) {
         deliver(key, stored);
         return;

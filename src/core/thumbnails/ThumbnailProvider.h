@@ -95,6 +95,7 @@ private:
         std::shared_ptr<std::atomic_flag> claim;
         Priority priority;
         bool looksFirst = false; // its first look has not answered yet
+        bool diskRead = false;   // the first look found nothing stored
     };
 
     void schedule(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim,
@@ -105,6 +106,7 @@ private:
     // picture while the thumbnail's work goes on (also when that work had
     // begun before, and `claim` is taken); answers the quick waiters.
     void firstLook(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim);
+    void scheduleFirstLook(const ThumbnailKey& key, double scale, const std::shared_ptr<std::atomic_flag>& claim);
     void reschedule(const ThumbnailKey& key, double scale);
     void load(const ThumbnailKey& key, double scale);
     QImage generate(const ThumbnailKey& key, double scale) const;
