@@ -1,7 +1,6 @@
 #include "imageio/FullImageRegion.h"
 
 #include "imageio/ImageSource.h"
-#include "imageio/Orientation.h"
 
 #include <QRect>
 
@@ -29,15 +28,14 @@ std::optional<FullImageRegion> FullImageRegion::decode(const QString& path, QPoi
     const std::optional<ImageSource> source = ImageSource::open(path);
     if (!source || source->format() != ImageFormat::jpeg || size.isEmpty())
         return std::nullopt;
-    const std::optional<ImageProperties> properties = source->properties();
-    if (!properties || !properties->pixelSize || properties->pixelSize->isEmpty())
+    const std::optional<QSize> full = source->uprightSize();
+    if (!full)
         return std::nullopt;
-    const QSize full = Orientation::uprightSize(*properties->pixelSize, properties->orientation.value_or(1));
-    const QRect rect = placed(center, size, full);
+    const QRect rect = placed(center, size, *full);
     std::optional<QImage> pixels = source->region(rect);
     if (!pixels || pixels->size() != rect.size())
         return std::nullopt;
-    return FullImageRegion{std::move(*pixels), rect.topLeft(), full};
+    return FullImageRegion{std::move(*pixels), rect.topLeft(), *full};
 }
 
 QImage FullImageRegion::tagged() const

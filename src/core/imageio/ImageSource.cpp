@@ -106,6 +106,17 @@ QImage ImageSource::managedAndTurned(QImage decoded, const ExifReader::Tags& tag
     return Orientation::applied(ColorManagement::toSRGB(std::move(decoded)), tags.properties.orientation.value_or(1));
 }
 
+std::optional<QSize> ImageSource::uprightSize() const
+{
+    const std::optional<ImageProperties> found = properties();
+    if (!found || !found->pixelSize || found->pixelSize->isEmpty())
+        return std::nullopt;
+    // RAW developers report their output size already upright.
+    if (m_format == ImageFormat::raw)
+        return *found->pixelSize;
+    return Orientation::uprightSize(*found->pixelSize, found->orientation.value_or(1));
+}
+
 std::optional<QImage> ImageSource::region(const QRect& upright) const
 {
     if (m_format != ImageFormat::jpeg)

@@ -32,6 +32,10 @@ public:
     // longer side at most `maxPixelSize`, in sRGB.
     std::optional<QImage> thumbnail(int maxPixelSize) const;
 
+    // The pixel size of image 0 as the decoders deliver it, upright; absent when
+    // the file does not tell it.
+    std::optional<QSize> uprightSize() const;
+
     // The rectangle `upright` of image 0 at full size, turned upright, in sRGB:
     // the same pixels as that part of thumbnail() at full size. JPEG only, as
     // only its decoder reads a part; absent for other formats.

@@ -2,25 +2,11 @@
 
 #include "imageio/ImageScaling.h"
 #include "imageio/ImageSource.h"
-#include "imageio/Orientation.h"
 #include "imageio/RawCodec.h"
 
 #include <algorithm>
 
 namespace {
-
-// The upright pixel size the decoders deliver, when the file tells it.
-std::optional<QSize> uprightSize(const ImageSource& source)
-{
-    const std::optional<ImageProperties> properties = source.properties();
-    if (!properties || !properties->pixelSize || properties->pixelSize->isEmpty())
-        return std::nullopt;
-    const QSize stored = *properties->pixelSize;
-    // RAW developers report their output size already upright.
-    if (source.format() == ImageFormat::raw)
-        return stored;
-    return Orientation::uprightSize(stored, properties->orientation.value_or(1));
-}
 
 // `image` scaled down, if needed, to fit inside `target`.
 QImage fitInside(const QImage& image, QSize target)
@@ -63,7 +49,7 @@ std::optional<QImage> decode(const QString& path, QSize target)
     }
     // The longer side of the fit; without a known size the target's longer side.
     int longSide = std::max(target.width(), target.height());
-    if (const std::optional<QSize> size = uprightSize(*source)) {
+    if (const std::optional<QSize> size = source->uprightSize()) {
         const QSize fitted = size->scaled(target, Qt::KeepAspectRatio);
         longSide = std::min(std::max(fitted.width(), fitted.height()), std::max(size->width(), size->height()));
     }
